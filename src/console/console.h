@@ -1,0 +1,17 @@
+// What the dialogue talks through: numbers in, prompts and reports out,
+// failures out, and the closing key wait.
+#pragma once
+
+#include "console/input.h"
+#include "console/output.h"
+
+struct Console {
+  Input in;
+  Output out;
+  Output err;
+  void (*wait_for_key)() = nullptr;
+};
+
+// Binds the console to standard input, output and error and the controlling
+// terminal. The console must stay where it is: its input refers to its output.
+void bind_standard_console(Console& console);

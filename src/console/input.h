@@ -1,0 +1,32 @@
+// Reading decimal integers the way the "%d" conversion does, from a buffered
+// source: a file descriptor in the program, a string in the tests.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "console/output.h"
+
+struct Input {
+  // Reads up to size bytes into data; gives how many, 0 at the end of input.
+  std::size_t (*fill)(void* context, char* data, std::size_t size) = nullptr;
+  void* context = nullptr;
+  std::unique_ptr<char[]> buffer;
+  std::size_t capacity = 0;
+  const char* next = nullptr;
+  const char* end = nullptr;
+  // Written out before each wait for more input, so the user sees the prompt
+  // that the answer is for.
+  Output* prompts = nullptr;
+  bool at_end = false;
+};
+
+Input make_input(std::size_t (*fill)(void*, char*, std::size_t), void* context, std::size_t capacity,
+                 Output* prompts);
+
+// Skips white space, takes one optional sign and the digits after it, and
+// leaves the first other character in the input. A number outside the 32-bit
+// range stands for the nearer bound. Gives false, leaving target as it was,
+// when no digit follows; the character that stopped the read stays in place.
+bool read_int(Input& in, int32_t& target);

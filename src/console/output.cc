@@ -1,0 +1,27 @@
+// Handing buffered output to its drain.
+#include "console/output.h"
+
+Output make_output(int (*drain)(void*, const char*, std::size_t), void* context, std::size_t capacity) {
+  Output out;
+  out.drain = drain;
+  out.context = context;
+  out.buffer = std::make_unique<char[]>(capacity);
+  out.capacity = capacity;
+  return out;
+}
+
+bool flush(Output& out) {
+  if (out.used > 0 && out.error == 0) out.error = out.drain(out.context, out.buffer.get(), out.used);
+  out.used = 0;
+  return out.error == 0;
+}
+
+void put_large(Output& out, std::string_view text) {
+  flush(out);
+  if (text.size() <= out.capacity) {
+    std::memcpy(out.buffer.get(), text.data(), text.size());
+    out.used = text.size();
+  } else if (out.error == 0) {
+    out.error = out.drain(out.context, text.data(), text.size());
+  }
+}

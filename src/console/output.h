@@ -1,0 +1,48 @@
+// Buffered output of text and decimal integers. The bytes collect in a buffer
+// and go to the drain in large pieces: a file descriptor in the program, a
+// string in the tests.
+#pragma once
+
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+struct Output {
+  // Takes size bytes; gives 0, or an errno value when they could not be written.
+  int (*drain)(void* context, const char* data, std::size_t size) = nullptr;
+  void* context = nullptr;
+  std::unique_ptr<char[]> buffer;
+  std::size_t capacity = 0;
+  std::size_t used = 0;
+  // The first failure of the drain; from then on output is dropped.
+  int error = 0;
+};
+
+Output make_output(int (*drain)(void*, const char*, std::size_t), void* context, std::size_t capacity);
+
+// Hands everything pending to the drain; false once any write has failed.
+bool flush(Output& out);
+
+// Writes data that does not fit in the room left.
+void put_large(Output& out, std::string_view text);
+
+inline void put_text(Output& out, std::string_view text) {
+  if (out.capacity - out.used < text.size()) return put_large(out, text);
+  std::memcpy(out.buffer.get() + out.used, text.data(), text.size());
+  out.used += text.size();
+}
+
+inline void put_char(Output& out, char c) {
+  if (out.used == out.capacity) flush(out);
+  out.buffer[out.used++] = c;
+}
+
+inline void put_int(Output& out, int32_t value) {
+  constexpr std::size_t longest = 11;  // "-2147483648"
+  if (out.capacity - out.used < longest) flush(out);
+  char* at = out.buffer.get() + out.used;
+  out.used = static_cast<std::size_t>(std::to_chars(at, at + longest, value).ptr - out.buffer.get());
+}

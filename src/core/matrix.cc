@@ -1,0 +1,32 @@
+// Making a matrix and writing it out as text.
+#include "core/matrix.h"
+
+#include <cstdint>
+
+#include "console/output.h"
+
+std::optional<Matrix> make_matrix(int32_t rows, int32_t cols) {
+  Matrix m;
+  m.rows = rows;
+  m.cols = cols;
+  const std::size_t height = stored_rows(m);
+  const std::size_t width = stored_cols(m);
+  if (height == 0 || width == 0) return m;
+  // A block larger than PTRDIFF_MAX bytes cannot be indexed, so it is refused
+  // here rather than left to the allocator.
+  if (height > static_cast<std::size_t>(PTRDIFF_MAX) / sizeof(int32_t) / width) return std::nullopt;
+  m.cells.reset(static_cast<int32_t*>(std::calloc(height * width, sizeof(int32_t))));
+  if (!m.cells) return std::nullopt;
+  return m;
+}
+
+void print_matrix(Output& out, const Matrix& m) {
+  for (int32_t r = 0; r < m.rows; ++r) {
+    const int32_t* row = matrix_row(m, r);
+    for (int32_t c = 0; c < m.cols; ++c) {
+      put_int(out, row[c]);
+      put_char(out, ' ');
+    }
+    put_char(out, '\n');
+  }
+}

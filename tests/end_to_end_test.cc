@@ -1,0 +1,243 @@
+// The built program, run as a user runs it. Each run is in a new session with
+// no controlling terminal, so the closing key wait returns at once, and under
+// a timeout. Expected transcripts are written out by hand from the rules.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "program_runner.h"
+
+namespace {
+
+struct Transcript {
+  const char* name;
+  std::string input;
+  std::string want;
+};
+
+const Transcript transcripts[] = {
+    {"fits only after turning", "2 3\n3 1\n0 0 0\n1 1 1\n1 1 1\n",
+     "vvedite visotu matrizi skvagini\n"
+     "vvedite shirinu matrizi skvagini\n"
+     "vvedite visotu matrizi klucha\n"
+     "vvedite shirinu matrizi klucha\n"
+     "vvod matrizi zamka\n"
+     "vvedite element [0][0]\n"
+     "vvedite element [0][1]\n"
+     "vvedite element [0][2]\n"
+     "vvedite element [1][0]\n"
+     "vvedite element [1][1]\n"
+     "vvedite element [1][2]\n"
+     "vvod matrizi klucha\n"
+     "vvedite element [0][0]\n"
+     "vvedite element [1][0]\n"
+     "vvedite element [2][0]\n"
+     "matriza zamka\n"
+     "0 0 0 \n"
+     "1 1 1 \n"
+     "matriza klucha\n"
+     "1 \n"
+     "1 \n"
+     "1 \n"
+     "\n"
+     "bez povorota kluch ne podxodit\n"
+     "povorot na 90 gradusov\n"
+     "1 1 1 \n"
+     "vpravo na 0, vniz na 0, podxodit\n"
+     "povorot na 180 gradusov\n"
+     "1 \n"
+     "1 \n"
+     "1 \n"
+     "\n"
+     "pri povorote na 180 gradusov kluch ne podxodit\n"
+     "povorot na 270 gradusov\n"
+     "1 1 1 \n"
+     "vpravo na 0, vniz na 0, podxodit\n"},
+    {"fits in no orientation", "2 2 1 3 0 0 0 0 1 1 1",
+     "vvedite visotu matrizi skvagini\n"
+     "vvedite shirinu matrizi skvagini\n"
+     "vvedite visotu matrizi klucha\n"
+     "vvedite shirinu matrizi klucha\n"
+     "vvod matrizi zamka\n"
+     "vvedite element [0][0]\n"
+     "vvedite element [0][1]\n"
+     "vvedite element [1][0]\n"
+     "vvedite element [1][1]\n"
+     "vvod matrizi klucha\n"
+     "vvedite element [0][0]\n"
+     "vvedite element [0][1]\n"
+     "vvedite element [0][2]\n"
+     "matriza zamka\n"
+     "0 0 \n"
+     "0 0 \n"
+     "matriza klucha\n"
+     "1 1 1 \n"
+     "\n"
+     "bez povorota kluch ne podxodit\n"
+     "povorot na 90 gradusov\n"
+     "1 \n"
+     "1 \n"
+     "1 \n"
+     "\n"
+     "pri povorote na 90 gradusov kluch ne podxodit\n"
+     "povorot na 180 gradusov\n"
+     "1 1 1 \n"
+     "\n"
+     "pri povorote na 180 gradusov kluch ne podxodit\n"
+     "povorot na 270 gradusov\n"
+     "1 \n"
+     "1 \n"
+     "1 \n"
+     "pri povorote na 270 gradusov kluch ne podxodit\n"},
+    {"input fails midway",
+     // The ';' stops every read after the key's second cell, so the key's
+     // second row keeps its zeros.
+     "3 3 2 2\n1 1 1\n1 0 0\n1 0 0\n1 1 ;\n1 1\n",
+     "vvedite visotu matrizi skvagini\n"
+     "vvedite shirinu matrizi skvagini\n"
+     "vvedite visotu matrizi klucha\n"
+     "vvedite shirinu matrizi klucha\n"
+     "vvod matrizi zamka\n"
+     "vvedite element [0][0]\n"
+     "vvedite element [0][1]\n"
+     "vvedite element [0][2]\n"
+     "vvedite element [1][0]\n"
+     "vvedite element [1][1]\n"
+     "vvedite element [1][2]\n"
+     "vvedite element [2][0]\n"
+     "vvedite element [2][1]\n"
+     "vvedite element [2][2]\n"
+     "vvod matrizi klucha\n"
+     "vvedite element [0][0]\n"
+     "vvedite element [0][1]\n"
+     "vvedite element [1][0]\n"
+     "vvedite element [1][1]\n"
+     "matriza zamka\n"
+     "1 1 1 \n"
+     "1 0 0 \n"
+     "1 0 0 \n"
+     "matriza klucha\n"
+     "1 1 \n"
+     "0 0 \n"
+     "vpravo na 1, vniz na 1, povorot ne nugen\n"
+     "povorot na 90 gradusov\n"
+     "0 1 \n"
+     "0 1 \n"
+     "vpravo na 0, vniz na 1, podxodit\n"
+     "povorot na 180 gradusov\n"
+     "0 0 \n"
+     "1 1 \n"
+     "vpravo na 1, vniz na 0, podxodit\n"
+     "povorot na 270 gradusov\n"
+     "1 0 \n"
+     "1 0 \n"
+     "vpravo na 1, vniz na 1, podxodit\n"},
+};
+
+TEST(EndToEnd, TranscriptsOverAPipe) {
+  for (const Transcript& t : transcripts) {
+    const ProgramRun run = run_keyfit(t.input);
+    EXPECT_FALSE(run.timed_out) << t.name;
+    EXPECT_EQ(run.exit_code, 0) << t.name;
+    EXPECT_EQ(run.err, "") << t.name;
+    EXPECT_EQ(run.out, t.want) << t.name;
+  }
+}
+
+std::string temporary_file(const std::string& contents) {
+  char path[] = "/tmp/keyfit-test-XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd >= 0) close(fd);
+  std::ofstream(path, std::ios::binary) << contents;
+  return path;
+}
+
+TEST(EndToEnd, TranscriptFromAFile) {
+  const Transcript& t = transcripts[0];
+  const std::string path = temporary_file(t.input);
+  ChildOptions options;
+  options.stdin_path = path.c_str();
+  const ProgramRun run = run_keyfit("", options);
+  unlink(path.c_str());
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, t.want);
+}
+
+// A lock of 100 x 100 open cells: far more output than a pipe holds.
+std::string large_dialogue() {
+  std::string input = "100 100 1 1\n";
+  for (int i = 0; i < 100 * 100; ++i) input += "0 ";
+  return input + "1\n";
+}
+
+TEST(EndToEnd, OutputThatCannotBeWritten) {
+  struct Case {
+    const char* name;
+    const char* stdout_path;
+    bool close_stdout;
+    std::string want_error;
+  };
+  const Case cases[] = {
+      {"full disk", "/dev/full", false, "keyfit: write error: No space left on device\n"},
+      {"closed descriptor", nullptr, true, "keyfit: write error: Bad file descriptor\n"},
+  };
+  for (const Case& c : cases) {
+    ChildOptions options;
+    options.stdout_path = c.stdout_path;
+    options.close_stdout = c.close_stdout;
+    const ProgramRun run = run_keyfit(large_dialogue(), options);
+    EXPECT_FALSE(run.timed_out) << c.name;
+    EXPECT_EQ(run.exit_code, 1) << c.name;
+    EXPECT_EQ(run.err, c.want_error) << c.name;
+  }
+}
+
+TEST(EndToEnd, StorageRefusedByTheSystem) {
+#if KEYFIT_SANITIZED
+  GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
+#endif
+  struct Case {
+    const char* name;
+    std::string input;
+    std::string want_error;
+  };
+  const Case cases[] = {
+      {"lock", "20000 20000 1 1", "keyfit: cannot allocate storage for a 20000 x 20000 lock\n"},
+      {"key", "1 1 20000 20000", "keyfit: cannot allocate storage for a 20000 x 20000 key\n"},
+  };
+  for (const Case& c : cases) {
+    ChildOptions options;
+    options.address_space_limit = 512ul << 20;  // the 1.6 GB asked for will not fit
+    const ProgramRun run = run_keyfit(c.input, options);
+    EXPECT_EQ(run.exit_code, 1) << c.name;
+    EXPECT_EQ(run.err, c.want_error) << c.name;
+    EXPECT_TRUE(run.out.ends_with("vvedite shirinu matrizi klucha\n")) << c.name;
+  }
+}
+
+TEST(EndToEnd, ReaderThatGoesAwayEndsTheRunQuietly) {
+  struct Case {
+    const char* name;
+    bool ignore_sigpipe;
+    int want_exit_code;
+    int want_signal;
+  };
+  const Case cases[] = {{"broken pipe signal", false, -1, SIGPIPE}, {"broken pipe ignored", true, 1, 0}};
+  for (const Case& c : cases) {
+    ChildOptions options;
+    options.ignore_sigpipe = c.ignore_sigpipe;
+    Child child = start_keyfit(options);
+    const ProgramRun run = finish_keyfit(child, large_dialogue(), 20, 100);
+    EXPECT_FALSE(run.timed_out) << c.name;
+    EXPECT_EQ(run.exit_code, c.want_exit_code) << c.name;
+    EXPECT_EQ(run.signal, c.want_signal) << c.name;
+    EXPECT_EQ(run.err, "") << c.name;
+  }
+}
+
+}  // namespace

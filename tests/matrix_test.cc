@@ -1,0 +1,70 @@
+// Making matrices and printing them.
+#include "core/matrix.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "memory_console.h"
+
+namespace {
+
+Matrix filled(int32_t rows, int32_t cols, const std::vector<int32_t>& cells) {
+  Matrix m = *make_matrix(rows, cols);
+  std::size_t next = 0;
+  for (int32_t r = 0; r < rows; ++r)
+    for (int32_t c = 0; c < cols; ++c) matrix_row(m, r)[c] = cells.at(next++);
+  return m;
+}
+
+std::string printed(const Matrix& m) {
+  MemoryConsole console;
+  bind_memory_console(console, "", 4096, 16);  // a small buffer also drains midway
+  print_matrix(console.console.out, m);
+  flush(console.console.out);
+  return console.output;
+}
+
+TEST(PrintMatrix, Layout) {
+  struct Case {
+    const char* name;
+    int32_t rows, cols;
+    std::vector<int32_t> cells;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"two rows, a blank after every number", 2, 3, {0, 1, 0, 1, 1, 1}, "0 1 0 \n1 1 1 \n"},
+      {"negative cell", 1, 2, {-5, 3}, "-5 3 \n"},
+      {"widths not aligned", 2, 2, {10, 2, 3, 400}, "10 2 \n3 400 \n"},
+      {"extreme values", 1, 2, {INT32_MIN, INT32_MAX}, "-2147483648 2147483647 \n"},
+      {"no rows", 0, 3, {}, ""},
+      {"negative rows", -4, 3, {}, ""},
+      {"no columns gives empty lines", 3, 0, {}, "\n\n\n"},
+      {"negative columns gives empty lines", 3, -7, {}, "\n\n\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(printed(filled(c.rows, c.cols, c.cells)), c.want) << c.name;
+}
+
+TEST(MakeMatrix, KeepsSignedSizesAndZeroFills) {
+  const Matrix m = *make_matrix(3, 4);
+  EXPECT_EQ(m.rows, 3);
+  EXPECT_EQ(m.cols, 4);
+  for (int32_t r = 0; r < 3; ++r)
+    for (int32_t c = 0; c < 4; ++c) EXPECT_EQ(matrix_row(m, r)[c], 0);
+
+  const Matrix negative = *make_matrix(INT32_MIN, -1);
+  EXPECT_EQ(negative.rows, INT32_MIN);
+  EXPECT_EQ(negative.cols, -1);
+  EXPECT_EQ(negative.cells, nullptr);
+}
+
+TEST(MakeMatrix, RefusesStorageThatCannotBeIndexed) {
+  // 2^31-1 squared cells of 4 bytes is past what one block can hold.
+  EXPECT_FALSE(make_matrix(INT32_MAX, INT32_MAX).has_value());
+  // Many empty rows need no storage at all.
+  EXPECT_TRUE(make_matrix(INT32_MAX, 0).has_value());
+}
+
+}  // namespace

@@ -1,0 +1,36 @@
+// A console on strings, so that a whole dialogue runs in memory.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+
+struct MemoryConsole {
+  std::string input;
+  std::size_t taken = 0;
+  std::size_t chunk = 0;  // bytes handed over per read of input
+  std::string output;
+  std::string errors;
+  // Length of the output at each read of input and at the key wait: what the
+  // user had seen when the program started waiting.
+  std::vector<std::size_t> seen_at_fill;
+  std::size_t seen_at_key_wait = 0;
+  int key_waits = 0;
+  int output_error = 0;  // set to make every write of the output fail
+  Console console;
+};
+
+// Binds m.console to m's strings. Input goes over in pieces of chunk bytes;
+// the output buffer holds output_capacity bytes.
+void bind_memory_console(MemoryConsole& m, std::string input, std::size_t chunk = 4096,
+                         std::size_t output_capacity = 4096);
+
+struct DialogueRun {
+  int status;
+  std::string output;
+  std::string errors;
+};
+
+DialogueRun run_in_memory(std::string input);

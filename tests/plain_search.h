@@ -1,0 +1,24 @@
+// The fit search written the plain way, cell by cell in the four nested loops,
+// as the reference the word-wise search is checked against.
+#pragma once
+
+#include <cstdint>
+
+#include "core/matrix.h"
+#include "core/search.h"
+
+inline Placement plain_find_placement(const Matrix& lock, const Matrix& key) {
+  const int64_t last_down = int64_t{lock.rows} - key.rows;
+  const int64_t last_right = int64_t{lock.cols} - key.cols;
+  for (int64_t down = 0; down <= last_down; ++down) {
+    for (int64_t right = 0; right <= last_right; ++right) {
+      bool fits = true;
+      for (int32_t k = 0; k < key.rows && fits; ++k)
+        for (int32_t l = 0; l < key.cols && fits; ++l)
+          if (matrix_row(key, k)[l] == 1 && matrix_row(lock, static_cast<int32_t>(down + k))[right + l] != 0)
+            fits = false;
+      if (fits) return {static_cast<int32_t>(right), static_cast<int32_t>(down)};
+    }
+  }
+  return {};
+}

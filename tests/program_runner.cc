@@ -1,0 +1,152 @@
+// Starting keyfit as a child and talking to it over pipes.
+#include "program_runner.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace {
+
+void make_pipe(int fds[2]) {
+  if (pipe2(fds, O_CLOEXEC) != 0) std::abort();
+}
+
+void child_side(const ChildOptions& options, int in[2], int out[2], int err[2]) {
+  setsid();
+  if (options.controlling_terminal >= 0) ioctl(options.controlling_terminal, TIOCSCTTY, 0);
+  signal(SIGPIPE, options.ignore_sigpipe ? SIG_IGN : SIG_DFL);
+  rlimit no_core{0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);
+  if (options.address_space_limit) {
+    rlimit limit{options.address_space_limit, options.address_space_limit};
+    setrlimit(RLIMIT_AS, &limit);
+  }
+  const int stdin_fd = options.stdin_path ? open(options.stdin_path, O_RDONLY) : in[0];
+  const int stdout_fd = options.stdout_path ? open(options.stdout_path, O_WRONLY) : out[1];
+  dup2(stdin_fd, 0);
+  dup2(stdout_fd, 1);
+  dup2(err[1], 2);
+  if (options.close_stdout) close(1);
+  execl(KEYFIT_BINARY, "keyfit", static_cast<char*>(nullptr));
+  _exit(127);
+}
+
+}  // namespace
+
+double seconds_now() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+Child start_keyfit(const ChildOptions& options) {
+  // Writing to a child that has gone must not end the test.
+  signal(SIGPIPE, SIG_IGN);
+  int in[2], out[2], err[2];
+  make_pipe(in);
+  make_pipe(out);
+  make_pipe(err);
+  Child child;
+  child.pid = fork();
+  if (child.pid == 0) child_side(options, in, out, err);
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  child.to_stdin = in[1];
+  child.from_stdout = out[0];
+  child.from_stderr = err[0];
+  if (options.stdin_path) {
+    close(child.to_stdin);
+    child.to_stdin = -1;
+  }
+  if (options.stdout_path) {
+    close(child.from_stdout);
+    child.from_stdout = -1;
+  }
+  return child;
+}
+
+bool read_until(int fd, std::string& seen, const std::string& want, double timeout_seconds) {
+  const double deadline = seconds_now() + timeout_seconds;
+  auto found = [&] {
+    return seen.size() >= want.size() && seen.compare(seen.size() - want.size(), want.size(), want) == 0;
+  };
+  while (!found()) {
+    const double left = deadline - seconds_now();
+    if (left <= 0) return false;
+    pollfd ready{fd, POLLIN, 0};
+    if (poll(&ready, 1, static_cast<int>(left * 1000) + 1) <= 0) continue;
+    char bytes[4096];
+    const ssize_t n = read(fd, bytes, sizeof bytes);
+    if (n <= 0) return found();
+    seen.append(bytes, static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+ProgramRun finish_keyfit(Child& child, const std::string& input, double timeout_seconds,
+                         std::size_t read_limit) {
+  ProgramRun run;
+  const double deadline = seconds_now() + timeout_seconds;
+  std::size_t written = 0;
+  if (child.to_stdin >= 0 && input.empty()) {
+    close(child.to_stdin);
+    child.to_stdin = -1;
+  }
+  while (child.to_stdin >= 0 || child.from_stdout >= 0 || child.from_stderr >= 0) {
+    const double left = deadline - seconds_now();
+    if (left <= 0) {
+      run.timed_out = true;
+      break;
+    }
+    pollfd fds[3] = {
+        {child.to_stdin, POLLOUT, 0}, {child.from_stdout, POLLIN, 0}, {child.from_stderr, POLLIN, 0}};
+    if (poll(fds, 3, static_cast<int>(left * 1000) + 1) <= 0) continue;
+    if (fds[0].revents) {
+      const ssize_t n = write(child.to_stdin, input.data() + written, input.size() - written);
+      if (n > 0) written += static_cast<std::size_t>(n);
+      if (n < 0 || written == input.size()) {
+        close(child.to_stdin);
+        child.to_stdin = -1;
+      }
+    }
+    for (int i = 1; i < 3; ++i) {
+      if (!fds[i].revents) continue;
+      std::string& text = i == 1 ? run.out : run.err;
+      char bytes[65536];
+      const ssize_t n = read(fds[i].fd, bytes, sizeof bytes);
+      if (n > 0) text.append(bytes, static_cast<std::size_t>(n));
+      if (n <= 0 || (i == 1 && read_limit && text.size() >= read_limit)) {
+        close(fds[i].fd);
+        (i == 1 ? child.from_stdout : child.from_stderr) = -1;
+      }
+    }
+  }
+  for (int fd : {child.to_stdin, child.from_stdout, child.from_stderr})
+    if (fd >= 0) close(fd);
+  int status = 0;
+  while (waitpid(child.pid, &status, WNOHANG) != child.pid) {
+    if (run.timed_out || seconds_now() > deadline) {
+      run.timed_out = true;
+      kill(child.pid, SIGKILL);
+      waitpid(child.pid, &status, 0);
+      break;
+    }
+    usleep(1000);
+  }
+  if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+  return run;
+}
+
+ProgramRun run_keyfit(const std::string& input, const ChildOptions& options) {
+  Child child = start_keyfit(options);
+  return finish_keyfit(child, input);
+}

@@ -1,0 +1,47 @@
+// Runs the built keyfit in a child process: in a new session, so it has no
+// controlling terminal unless one is given, and under a timeout.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+struct ChildOptions {
+  const char* stdin_path = nullptr;   // a file for standard input instead of a pipe
+  const char* stdout_path = nullptr;  // a file for standard output instead of a pipe
+  int controlling_terminal = -1;      // a terminal the child takes as its own
+  unsigned long address_space_limit = 0;
+  bool close_stdout = false;  // no standard output at all
+  bool ignore_sigpipe = false;
+};
+
+struct Child {
+  pid_t pid = -1;
+  int to_stdin = -1;     // -1 when standard input is a file
+  int from_stdout = -1;  // -1 when standard output is a file
+  int from_stderr = -1;
+};
+
+Child start_keyfit(const ChildOptions& options = {});
+
+struct ProgramRun {
+  std::string out;
+  std::string err;
+  int exit_code = -1;  // -1 unless the program exited
+  int signal = 0;      // the signal that ended it, if one did
+  bool timed_out = false;
+};
+
+// Writes input, closes standard input and collects everything until the child
+// ends; kills it after timeout_seconds. With read_limit set, stops reading the
+// output after that many bytes and closes it.
+ProgramRun finish_keyfit(Child& child, const std::string& input, double timeout_seconds = 20,
+                         std::size_t read_limit = 0);
+
+ProgramRun run_keyfit(const std::string& input, const ChildOptions& options = {});
+
+// Reads from fd until the text gathered in seen ends with want, or the time
+// runs out; gives whether it did.
+bool read_until(int fd, std::string& seen, const std::string& want, double timeout_seconds);
+
+double seconds_now();

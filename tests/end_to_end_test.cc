@@ -241,3 +241,47 @@ TEST(EndToEnd, ReaderThatGoesAwayEndsTheRunQuietly) {
 }
 
 }  // namespace
+
+namespace {
+
+// A client on pipes that writes each answer only once it has seen the prompt
+// that asks for it: the program must have written every prompt out before it
+// waits.
+TEST(EndToEnd, ScriptedClientThatWaitsForEachPrompt) {
+  struct Step {
+    const char* prompt;
+    const char* answer;
+  };
+  const Step steps[] = {
+      {"vvedite visotu matrizi skvagini\n", "2\n"},
+      {"vvedite shirinu matrizi skvagini\n", "2\n"},
+      {"vvedite visotu matrizi klucha\n", "1\n"},
+      {"vvedite shirinu matrizi klucha\n", "2\n"},
+      {"vvod matrizi zamka\nvvedite element [0][0]\n", "1\n"},
+      {"vvedite element [0][1]\n", "1\n"},
+      {"vvedite element [1][0]\n", "0\n"},
+      {"vvedite element [1][1]\n", "0\n"},
+      {"vvod matrizi klucha\nvvedite element [0][0]\n", "1\n"},
+      {"vvedite element [0][1]\n", "1\n"},
+  };
+  const double started = seconds_now();
+  Child child = start_keyfit();
+  std::string seen;
+  for (const Step& step : steps) {
+    ASSERT_TRUE(read_until(child.from_stdout, seen, step.prompt, 5)) << "no prompt " << step.prompt;
+    ASSERT_EQ(write(child.to_stdin, step.answer, strlen(step.answer)), static_cast<ssize_t>(strlen(step.answer)));
+  }
+  const std::string rest =
+      "matriza zamka\n1 1 \n0 0 \nmatriza klucha\n1 1 \n"
+      "vpravo na 0, vniz na 1, povorot ne nugen\n"
+      "povorot na 90 gradusov\n1 \n1 \n\npri povorote na 90 gradusov kluch ne podxodit\n"
+      "povorot na 180 gradusov\n1 1 \nvpravo na 0, vniz na 1, podxodit\n"
+      "povorot na 270 gradusov\n1 \n1 \npri povorote na 270 gradusov kluch ne podxodit\n";
+  ASSERT_TRUE(read_until(child.from_stdout, seen, rest, 5)) << "the reports come without more input";
+  const ProgramRun run = finish_keyfit(child, "", 5);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.out, "") << "nothing after the last report";
+  EXPECT_LT(seconds_now() - started, 5.0);
+}
+
+}  // namespace

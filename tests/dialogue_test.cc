@@ -65,6 +65,47 @@ TEST(Dialogue, NegativeKeyRowsSkipItsCellsAndTurnIntoEmptyLines) {
                             "pri povorote na 270 gradusov kluch ne podxodit\n");
 }
 
+TEST(Dialogue, ExtremeSizes) {
+  struct Case {
+    const char* name;
+    std::string input;
+    std::string want_after_sizes;
+  };
+  const Case cases[] = {
+      {"most negative key width", "1 1 1 -2147483648 0",
+       "vvod matrizi zamka\nvvedite element [0][0]\nvvod matrizi klucha\n"
+       "matriza zamka\n0 \nmatriza klucha\n\n"
+       "vpravo na 0, vniz na 0, povorot ne nugen\n"
+       "povorot na 90 gradusov\nvpravo na 0, vniz na 0, podxodit\n"
+       "povorot na 180 gradusov\n\nvpravo na 0, vniz na 0, podxodit\n"
+       "povorot na 270 gradusov\nvpravo na 0, vniz na 0, podxodit\n"},
+      {"most negative lock height", "-2147483648 3 1 1 1",
+       "vvod matrizi zamka\nvvod matrizi klucha\nvvedite element [0][0]\n"
+       "matriza zamka\nmatriza klucha\n1 \n"
+       "\nbez povorota kluch ne podxodit\n"
+       "povorot na 90 gradusov\n1 \n\npri povorote na 90 gradusov kluch ne podxodit\n"
+       "povorot na 180 gradusov\n1 \n\npri povorote na 180 gradusov kluch ne podxodit\n"
+       "povorot na 270 gradusov\n1 \npri povorote na 270 gradusov kluch ne podxodit\n"},
+      {"widest empty lock, most negative key", "0 2147483647 -2147483648 -2147483648",
+       "vvod matrizi zamka\nvvod matrizi klucha\nmatriza zamka\nmatriza klucha\n"
+       "vpravo na 0, vniz na 0, povorot ne nugen\n"
+       "povorot na 90 gradusov\nvpravo na 0, vniz na 0, podxodit\n"
+       "povorot na 180 gradusov\nvpravo na 0, vniz na 0, podxodit\n"
+       "povorot na 270 gradusov\nvpravo na 0, vniz na 0, podxodit\n"},
+      {"sizes past the range stand for the bounds", "0 99999999999 -99999999999 1",
+       "vvod matrizi zamka\nvvod matrizi klucha\nmatriza zamka\nmatriza klucha\n"
+       "vpravo na 0, vniz na 0, povorot ne nugen\n"
+       "povorot na 90 gradusov\n\n\npri povorote na 90 gradusov kluch ne podxodit\n"
+       "povorot na 180 gradusov\nvpravo na 0, vniz na 0, podxodit\n"
+       "povorot na 270 gradusov\n\npri povorote na 270 gradusov kluch ne podxodit\n"},
+  };
+  for (const Case& c : cases) {
+    const DialogueRun run = run_in_memory(c.input);
+    EXPECT_EQ(run.status, 0) << c.name;
+    EXPECT_EQ(run.output, size_prompts + c.want_after_sizes) << c.name;
+  }
+}
+
 TEST(Dialogue, SameResultOnOneLineOrOnePerLine) {
   const DialogueRun one_line = run_in_memory("3 3 2 2 1 1 1 1 0 0 1 0 0 1 1 1 1\n");
   const DialogueRun per_line = run_in_memory("3\n3\n2\n2\n1\n1\n1\n1\n0\n0\n1\n0\n0\n1\n1\n1\n1\n");

@@ -269,7 +269,8 @@ TEST(EndToEnd, ScriptedClientThatWaitsForEachPrompt) {
   std::string seen;
   for (const Step& step : steps) {
     ASSERT_TRUE(read_until(child.from_stdout, seen, step.prompt, 5)) << "no prompt " << step.prompt;
-    ASSERT_EQ(write(child.to_stdin, step.answer, strlen(step.answer)), static_cast<ssize_t>(strlen(step.answer)));
+    ASSERT_EQ(write(child.to_stdin, step.answer, strlen(step.answer)),
+              static_cast<ssize_t>(strlen(step.answer)));
   }
   const std::string rest =
       "matriza zamka\n1 1 \n0 0 \nmatriza klucha\n1 1 \n"

@@ -1,0 +1,155 @@
+// Fuzzing the dialogue: any bytes as standard input. What must always hold:
+// the run ends with status 0, every line it prints is one of the dialogue's
+// own, and each report agrees with the plain cell-by-cell search.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "../tests/memory_console.h"
+#include "../tests/plain_search.h"
+#include "core/orientation.h"
+#include "dialogue/dialogue.h"
+
+namespace {
+
+// Larger matrices only make each run slower; their handling is tested apart.
+constexpr int32_t largest_size = 40;
+
+void require(bool holds) {
+  if (!holds) std::abort();
+}
+
+bool is_number(std::string_view text) {
+  if (!text.empty() && text[0] == '-') text.remove_prefix(1);
+  if (text.empty()) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// "n n n " and so on, or nothing at all.
+bool is_matrix_row(std::string_view line) {
+  while (!line.empty()) {
+    const std::size_t blank = line.find(' ');
+    if (blank == std::string_view::npos || !is_number(line.substr(0, blank))) return false;
+    line.remove_prefix(blank + 1);
+  }
+  return true;
+}
+
+bool is_cell_prompt(std::string_view line) {
+  constexpr std::string_view start = "vvedite element [";
+  if (!line.starts_with(start) || !line.ends_with("]")) return false;
+  line = line.substr(start.size(), line.size() - start.size() - 1);
+  const std::size_t middle = line.find("][");
+  return middle != std::string_view::npos && is_number(line.substr(0, middle)) &&
+         is_number(line.substr(middle + 2));
+}
+
+// The placement a fit line reports; nothing for a line of another kind.
+std::optional<Placement> fit_line(std::string_view line) {
+  constexpr std::string_view start = "vpravo na ";
+  if (!line.starts_with(start)) return std::nullopt;
+  line.remove_prefix(start.size());
+  const std::size_t comma = line.find(", vniz na ");
+  if (comma == std::string_view::npos) return std::nullopt;
+  const std::string_view right = line.substr(0, comma);
+  line.remove_prefix(comma + 10);
+  const std::size_t end = line.find(", ");
+  if (end == std::string_view::npos || !is_number(right) || !is_number(line.substr(0, end)))
+    return std::nullopt;
+  const std::string_view ending = line.substr(end + 2);
+  if (ending != "povorot ne nugen" && ending != "podxodit") return std::nullopt;
+  return Placement{std::atoi(std::string(right).c_str()),
+                   std::atoi(std::string(line.substr(0, end)).c_str())};
+}
+
+bool is_no_fit_line(std::string_view line) {
+  return line == "bez povorota kluch ne podxodit" ||
+         line == "pri povorote na 90 gradusov kluch ne podxodit" ||
+         line == "pri povorote na 180 gradusov kluch ne podxodit" ||
+         line == "pri povorote na 270 gradusov kluch ne podxodit";
+}
+
+bool is_fixed_line(std::string_view line) {
+  for (std::string_view fixed :
+       {"vvedite visotu matrizi skvagini", "vvedite shirinu matrizi skvagini",
+        "vvedite visotu matrizi klucha", "vvedite shirinu matrizi klucha", "vvod matrizi zamka",
+        "vvod matrizi klucha", "matriza zamka", "matriza klucha", "povorot na 90 gradusov",
+        "povorot na 180 gradusov", "povorot na 270 gradusov"})
+    if (line == fixed) return true;
+  return false;
+}
+
+// The lock and the key read from the input the way the dialogue reads them.
+struct Typed {
+  std::optional<Matrix> lock, key;
+};
+
+Typed read_typed(const std::string& input, bool& small) {
+  MemoryConsole m;
+  bind_memory_console(m, input);
+  int32_t sizes[4] = {0, 0, 0, 0};
+  for (int32_t& size : sizes) read_int(m.console.in, size);
+  small = true;
+  for (int32_t size : sizes) small = small && size <= largest_size;
+  Typed typed;
+  if (!small) return typed;
+  typed.lock = make_matrix(sizes[0], sizes[1]);
+  typed.key = make_matrix(sizes[2], sizes[3]);
+  for (Matrix* m2 : {&*typed.lock, &*typed.key})
+    for (int32_t r = 0; r < m2->rows; ++r)
+      for (int32_t c = 0; c < m2->cols; ++c) read_int(m.console.in, matrix_row(*m2, r)[c]);
+  return typed;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  const std::string input(reinterpret_cast<const char*>(data), size);
+  bool small = false;
+  const Typed typed = read_typed(input, small);
+  if (!small) return 0;
+
+  // The plain search's answer for each orientation, in the order reported.
+  std::vector<Placement> want;
+  want.push_back(plain_find_placement(*typed.lock, *typed.key));
+  for (auto rotate : {rotate_90, rotate_180, rotate_270}) {
+    const Matrix turned = *rotate(*typed.key);
+    const Placement plain = plain_find_placement(*typed.lock, turned);
+    const Placement fast = find_placement(*typed.lock, turned);
+    require(plain.right == fast.right && plain.down == fast.down);
+    want.push_back(plain);
+  }
+
+  MemoryConsole m;
+  bind_memory_console(m, input, 1 + size % 7, 64);
+  require(run_dialogue(m.console) == 0);
+  require(m.errors.empty() && m.key_waits == 1);
+  require(!m.output.empty() && m.output.back() == '\n');
+
+  std::vector<Placement> reported;
+  std::string_view rest = m.output;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\n');
+    const std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(end + 1);
+    if (const std::optional<Placement> fit = fit_line(line)) {
+      reported.push_back(*fit);
+      continue;
+    }
+    if (is_no_fit_line(line)) {
+      reported.push_back(Placement{});
+      continue;
+    }
+    require(is_fixed_line(line) || is_cell_prompt(line) || is_matrix_row(line));
+  }
+  require(reported.size() == want.size());
+  for (std::size_t i = 0; i < want.size(); ++i)
+    require(reported[i].right == want[i].right && reported[i].down == want[i].down);
+  return 0;
+}

@@ -5,6 +5,6 @@
 
 int main() {
   Console console;
-  bind_standard_console(console);
+  if (!bind_standard_console(console)) return 1;
   return run_dialogue(console);
 }

@@ -106,6 +106,22 @@ TEST(Dialogue, ExtremeSizes) {
   }
 }
 
+TEST(Dialogue, CellPromptsCountThroughEveryNumberOfDigits) {
+  // A lock of 2 rows and 1001 columns: the column numbers pass 9, 99 and 999.
+  const DialogueRun run = run_in_memory("2 1001 0 0");
+  std::size_t at = run.output.find("vvod matrizi zamka\n");
+  ASSERT_NE(at, std::string::npos);
+  at += 19;
+  for (int r = 0; r < 2; ++r)
+    for (int c = 0; c <= 1000; ++c) {
+      const std::string want = "vvedite element [" + std::to_string(r) + "][" + std::to_string(c) + "]\n";
+      ASSERT_EQ(run.output.compare(at, want.size(), want), 0)
+          << "cell " << r << "," << c << ": " << run.output.substr(at, want.size());
+      at += want.size();
+    }
+  EXPECT_EQ(run.output.compare(at, 20, "vvod matrizi klucha\n"), 0);
+}
+
 TEST(Dialogue, SameResultOnOneLineOrOnePerLine) {
   const DialogueRun one_line = run_in_memory("3 3 2 2 1 1 1 1 0 0 1 0 0 1 1 1 1\n");
   const DialogueRun per_line = run_in_memory("3\n3\n2\n2\n1\n1\n1\n1\n0\n0\n1\n0\n0\n1\n1\n1\n1\n");

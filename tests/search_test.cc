@@ -84,7 +84,7 @@ TEST(FindPlacement, AgreesWithThePlainSearch) {
   };
   for (int round = 0; round < 4000; ++round) {
     const int32_t lock_cols = widths[pick(0, 13)] + pick(-1, 1);
-    const int32_t lock_rows = pick(0, 12);
+    const int32_t lock_rows = pick(0, 30);
     Matrix lock = *make_matrix(lock_rows, lock_cols);
     const int solid_percent = pick(0, 30);
     for (int32_t r = 0; r < lock_rows; ++r)
@@ -99,6 +99,7 @@ TEST(FindPlacement, AgreesWithThePlainSearch) {
       for (int32_t l = 0; l < key_cols; ++l)
         if (pick(0, 99) < tooth_percent) matrix_row(key, k)[l] = pick(0, 5) == 0 ? pick(-1, 3) : 1;
     const Placement want = plain_find_placement(lock, key);
+    ASSERT_EQ(shown(find_placement_by_cells(lock, key)), shown(want)) << "round " << round;
     const Placement got = find_placement(lock, key);
     ASSERT_EQ(shown(got), shown(want)) << "round " << round << ": lock " << lock_rows << "x" << lock_cols
                                        << ", key " << key_rows << "x" << key_cols;

@@ -43,9 +43,13 @@ std::size_t read_standard_input(void*, char* data, std::size_t size) {
 
 }  // namespace
 
-void bind_standard_console(Console& console) {
+bool bind_standard_console(Console& console) {
   console.out = make_output(write_standard_output, nullptr, output_capacity);
   console.err = make_output(write_standard_error, nullptr, error_capacity);
   console.in = make_input(read_standard_input, nullptr, input_capacity, &console.out);
   console.wait_for_key = wait_for_key;
+  if (console.out.buffer && console.err.buffer && console.in.buffer) return true;
+  constexpr char message[] = "keyfit: cannot allocate the console buffers\n";
+  write_all(STDERR_FILENO, message, sizeof message - 1);
+  return false;
 }

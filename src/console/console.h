@@ -14,4 +14,5 @@ struct Console {
 
 // Binds the console to standard input, output and error and the controlling
 // terminal. The console must stay where it is: its input refers to its output.
-void bind_standard_console(Console& console);
+// False, after saying so, when its buffers cannot be had.
+bool bind_standard_console(Console& console);

@@ -3,8 +3,6 @@
 
 namespace {
 
-constexpr int end_of_input = -1;
-
 bool refill(Input& in) {
   if (in.at_end) return false;
   // Once the output is lost nobody sees the prompts, so nothing more is read.
@@ -19,14 +17,10 @@ bool refill(Input& in) {
   return true;
 }
 
-int peek(Input& in) {
-  if (in.next == in.end && !refill(in)) return end_of_input;
-  return static_cast<unsigned char>(*in.next);
-}
+// The six white-space characters: blank, and tab to carriage return.
+bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-bool is_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
@@ -35,35 +29,39 @@ Input make_input(std::size_t (*fill)(void*, char*, std::size_t), void* context, 
   Input in;
   in.fill = fill;
   in.context = context;
-  in.buffer = std::make_unique<char[]>(capacity);
-  in.capacity = capacity;
+  in.buffer = zeroed_storage<char>(capacity);
+  in.capacity = in.buffer ? capacity : 0;
   in.next = in.end = in.buffer.get();
   in.prompts = prompts;
   return in;
 }
 
 bool read_int(Input& in, int32_t& target) {
-  int c = peek(in);
-  while (is_space(c)) {
+  do {
+    const char* at = in.next;
+    while (at != in.end && is_space(*at)) ++at;
+    in.next = at;
+  } while (in.next == in.end && refill(in));
+  if (in.next == in.end) return false;
+
+  const bool negative = *in.next == '-';
+  if (*in.next == '-' || *in.next == '+') {
     ++in.next;
-    c = peek(in);
+    if (in.next == in.end && !refill(in)) return false;
   }
-  const bool negative = c == '-';
-  if (c == '-' || c == '+') {
-    ++in.next;
-    c = peek(in);
-  }
-  if (!is_digit(c)) return false;
+  if (!is_digit(*in.next)) return false;
 
   // Past the bound the magnitude stays at the bound, however many digits follow.
   constexpr uint64_t bound = uint64_t{INT32_MAX} + 1;
   uint64_t magnitude = 0;
   do {
-    magnitude = magnitude * 10 + static_cast<uint64_t>(c - '0');
-    if (magnitude > bound) magnitude = bound;
-    ++in.next;
-    c = peek(in);
-  } while (is_digit(c));
+    const char* at = in.next;
+    for (; at != in.end && is_digit(*at); ++at) {
+      magnitude = magnitude * 10 + static_cast<uint64_t>(*at - '0');
+      if (magnitude > bound) magnitude = bound;
+    }
+    in.next = at;
+  } while (in.next == in.end && refill(in));
 
   if (negative)
     target = static_cast<int32_t>(-static_cast<int64_t>(magnitude));

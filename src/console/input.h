@@ -4,15 +4,15 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
 #include "console/output.h"
+#include "core/storage.h"
 
 struct Input {
   // Reads up to size bytes into data; gives how many, 0 at the end of input.
   std::size_t (*fill)(void* context, char* data, std::size_t size) = nullptr;
   void* context = nullptr;
-  std::unique_ptr<char[]> buffer;
+  Storage<char> buffer;
   std::size_t capacity = 0;
   const char* next = nullptr;
   const char* end = nullptr;
@@ -22,6 +22,7 @@ struct Input {
   bool at_end = false;
 };
 
+// The buffer is empty when it cannot be had.
 Input make_input(std::size_t (*fill)(void*, char*, std::size_t), void* context, std::size_t capacity,
                  Output* prompts);
 

@@ -5,8 +5,8 @@ Output make_output(int (*drain)(void*, const char*, std::size_t), void* context,
   Output out;
   out.drain = drain;
   out.context = context;
-  out.buffer = std::make_unique<char[]>(capacity);
-  out.capacity = capacity;
+  out.buffer = zeroed_storage<char>(capacity);
+  out.capacity = out.buffer ? capacity : 0;
   return out;
 }
 

@@ -7,20 +7,22 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <string_view>
+
+#include "core/storage.h"
 
 struct Output {
   // Takes size bytes; gives 0, or an errno value when they could not be written.
   int (*drain)(void* context, const char* data, std::size_t size) = nullptr;
   void* context = nullptr;
-  std::unique_ptr<char[]> buffer;
+  Storage<char> buffer;
   std::size_t capacity = 0;
   std::size_t used = 0;
   // The first failure of the drain; from then on output is dropped.
   int error = 0;
 };
 
+// The buffer holds capacity bytes, at least 16; it is empty when it cannot be had.
 Output make_output(int (*drain)(void*, const char*, std::size_t), void* context, std::size_t capacity);
 
 // Hands everything pending to the drain; false once any write has failed.
@@ -40,9 +42,21 @@ inline void put_char(Output& out, char c) {
   out.buffer[out.used++] = c;
 }
 
+// The longest decimal integer, "-2147483648".
+constexpr std::size_t longest_int = 11;
+
+// Writes value in decimal at `at`, which has room for longest_int bytes;
+// gives the end.
+inline char* write_int(char* at, int32_t value) {
+  // Most cells are single digits.
+  if (static_cast<uint32_t>(value) < 10) {
+    *at = static_cast<char>('0' + value);
+    return at + 1;
+  }
+  return std::to_chars(at, at + longest_int, value).ptr;
+}
+
 inline void put_int(Output& out, int32_t value) {
-  constexpr std::size_t longest = 11;  // "-2147483648"
-  if (out.capacity - out.used < longest) flush(out);
-  char* at = out.buffer.get() + out.used;
-  out.used = static_cast<std::size_t>(std::to_chars(at, at + longest, value).ptr - out.buffer.get());
+  if (out.capacity - out.used < longest_int) flush(out);
+  out.used = static_cast<std::size_t>(write_int(out.buffer.get() + out.used, value) - out.buffer.get());
 }

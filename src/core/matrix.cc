@@ -15,7 +15,7 @@ std::optional<Matrix> make_matrix(int32_t rows, int32_t cols) {
   // A block larger than PTRDIFF_MAX bytes cannot be indexed, so it is refused
   // here rather than left to the allocator.
   if (height > static_cast<std::size_t>(PTRDIFF_MAX) / sizeof(int32_t) / width) return std::nullopt;
-  m.cells.reset(static_cast<int32_t*>(std::calloc(height * width, sizeof(int32_t))));
+  m.cells = zeroed_storage<int32_t>(height * width);
   if (!m.cells) return std::nullopt;
   return m;
 }

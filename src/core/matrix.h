@@ -4,15 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
 #include <optional>
 
-struct Output;
+#include "core/storage.h"
 
-struct FreeCells {
-  void operator()(int32_t* cells) const { std::free(cells); }
-};
+struct Output;
 
 struct Matrix {
   // The sizes as typed or as turned; 0 or less means no rows (or no cells in
@@ -22,7 +18,7 @@ struct Matrix {
   // max(rows, 0) rows of max(cols, 0) cells, zero-filled, reached row by row
   // through matrix_row. One block: storage is granted or refused whole, and
   // pages that are never written cost no memory.
-  std::unique_ptr<int32_t[], FreeCells> cells;
+  Storage<int32_t> cells;
 };
 
 // Gives nothing when the storage cannot be had.

@@ -16,3 +16,7 @@ struct Placement {
 // first at which no tooth of the key (a cell equal to 1) lies over a solid
 // lock cell (any cell other than 0).
 Placement find_placement(const Matrix& lock, const Matrix& key);
+
+// The same search, cell by cell and with no storage of its own: what
+// find_placement falls back on when it cannot have storage for its masks.
+Placement find_placement_by_cells(const Matrix& lock, const Matrix& key);

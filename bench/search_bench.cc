@@ -1,0 +1,68 @@
+// The fit search against the plain cell-by-cell search, on the shapes of the
+// three benchmark workloads.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <random>
+
+#include "../tests/plain_search.h"
+#include "core/orientation.h"
+#include "core/search.h"
+
+namespace {
+
+struct Shape {
+  Matrix lock, key;
+};
+
+Matrix filled(int32_t rows, int32_t cols, auto&& cell) {
+  Matrix m = *make_matrix(rows, cols);
+  for (int32_t r = 0; r < rows; ++r)
+    for (int32_t c = 0; c < cols; ++c) matrix_row(m, r)[c] = cell(r, c);
+  return m;
+}
+
+// 1500 x 1500 with about 1% solid cells, a 3 x 3 key of teeth.
+Shape scattered() {
+  std::mt19937 random(1);
+  return {filled(1500, 1500, [&](int32_t, int32_t) { return random() % 100 == 0 ? 1 : 0; }),
+          filled(3, 3, [](int32_t, int32_t) { return 1; })};
+}
+
+// 600 x 600 with a solid row every 60 rows, a 60 x 60 key of teeth: nothing fits.
+Shape striped() {
+  return {filled(600, 600, [](int32_t r, int32_t) { return r % 60 == 59 ? 1 : 0; }),
+          filled(60, 60, [](int32_t, int32_t) { return 1; })};
+}
+
+// 500 x 500 with a solid column every 37 columns but for an open corner square
+// from row and column 440 on; a 50 x 50 comb of a key. The fits lie far down.
+Shape late_fit() {
+  return {
+      filled(500, 500, [](int32_t r, int32_t c) { return c % 37 == 36 && !(r >= 440 && c >= 440) ? 1 : 0; }),
+      filled(50, 50, [](int32_t k, int32_t l) { return l % 2 == 0 || k == 49 ? 1 : 0; })};
+}
+
+void all_orientations(benchmark::State& state, Shape (*make)(),
+                      Placement (*search)(const Matrix&, const Matrix&)) {
+  const Shape shape = make();
+  const Matrix turned[] = {*rotate_90(shape.key), *rotate_180(shape.key), *rotate_270(shape.key)};
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(search(shape.lock, shape.key));
+    for (const Matrix& key : turned) benchmark::DoNotOptimize(search(shape.lock, key));
+  }
+}
+
+void word_wise(benchmark::State& state, Shape (*make)()) { all_orientations(state, make, find_placement); }
+void plain(benchmark::State& state, Shape (*make)()) { all_orientations(state, make, plain_find_placement); }
+
+BENCHMARK_CAPTURE(word_wise, scattered, scattered)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(plain, scattered, scattered)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(word_wise, striped, striped)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(plain, striped, striped)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(word_wise, late_fit, late_fit)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(plain, late_fit, late_fit)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

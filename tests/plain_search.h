@@ -10,6 +10,8 @@
 inline Placement plain_find_placement(const Matrix& lock, const Matrix& key) {
   const int64_t last_down = int64_t{lock.rows} - key.rows;
   const int64_t last_right = int64_t{lock.cols} - key.cols;
+  // Without this the outer loop would run up to 2^32 times over an empty inner one.
+  if (last_down < 0 || last_right < 0) return {};
   for (int64_t down = 0; down <= last_down; ++down) {
     for (int64_t right = 0; right <= last_right; ++right) {
       bool fits = true;

@@ -66,11 +66,13 @@ TEST(FindPlacement, KeysWithoutCells) {
       {"most negative sizes", INT32_MAX, 0, INT32_MIN, INT32_MIN, {0, 0}},
       {"most negative lock", INT32_MIN, INT32_MIN, 0, 0, {-1, -1}},
       {"largest key over a lock of no rows", 0, 0, INT32_MAX, 0, {-1, -1}},
+      {"too wide, with a row range of 2^31", 3, INT32_MIN, INT32_MIN, 0, {-1, -1}},
   };
   for (const Case& c : cases) {
     const Matrix lock = *make_matrix(c.lock_rows, c.lock_cols);
     const Matrix key = *make_matrix(c.key_rows, c.key_cols);
     EXPECT_EQ(shown(find_placement(lock, key)), shown(c.want)) << c.name;
+    EXPECT_EQ(shown(find_placement_by_cells(lock, key)), shown(c.want)) << c.name << ", cell by cell";
   }
 }
 

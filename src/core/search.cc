@@ -117,6 +117,8 @@ bool fits_by_cells(const Matrix& lock, const Matrix& key, int32_t down, int32_t 
 Placement find_placement_by_cells(const Matrix& lock, const Matrix& key) {
   const int64_t last_down = int64_t{lock.rows} - key.rows;
   const int64_t last_right = int64_t{lock.cols} - key.cols;
+  // Checked first: with a negative key size the other range can run to 2^32.
+  if (last_down < 0 || last_right < 0) return {};
   // A key with cells is no larger than the lock here, so the offsets fit in
   // 32 bits; a key without cells fits at the first placement.
   for (int64_t down = 0; down <= last_down; ++down)

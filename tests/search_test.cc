@@ -8,19 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "matrix_rows.h"
 #include "plain_search.h"
 
 namespace {
-
-using Rows = std::vector<std::vector<int32_t>>;
-
-Matrix from_rows(const Rows& rows) {
-  Matrix m = *make_matrix(static_cast<int32_t>(rows.size()),
-                          rows.empty() ? 0 : static_cast<int32_t>(rows[0].size()));
-  for (int32_t r = 0; r < m.rows; ++r)
-    for (int32_t c = 0; c < m.cols; ++c) matrix_row(m, r)[c] = rows[r][c];
-  return m;
-}
 
 std::string shown(Placement p) { return std::to_string(p.right) + "," + std::to_string(p.down); }
 

@@ -10,8 +10,8 @@
 namespace {
 
 // Large pieces keep a piped transcript to few system calls.
-constexpr std::size_t output_capacity = 128 * 1024;
-constexpr std::size_t input_capacity = 64 * 1024;
+constexpr std::size_t output_capacity = std::size_t{128} * 1024;
+constexpr std::size_t input_capacity = std::size_t{64} * 1024;
 constexpr std::size_t error_capacity = 1024;
 
 int write_all(int fd, const char* data, std::size_t size) {

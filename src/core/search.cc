@@ -1,9 +1,9 @@
 // The fit search, on bit masks: a lock row becomes a mask of its solid cells
 // and a key row a mask of its teeth, so one AND tests 64 cells at once.
 //
-// Cost: at most placements x tooth rows x ceil(tooth width / 64) word tests.
-// Each test starts with the key row that blocked the previous placement; where
-// solid cells come in runs the same row blocks again, so most cost one word.
+// Cost: at most placements x tooth rows x ceil(tooth width / 64) word ANDs, each lock row packed once.
+// Why: a test starts at the key row that blocked the last placement, which blocks again where solid cells
+// run.
 #include "core/search.h"
 
 #include <cstddef>

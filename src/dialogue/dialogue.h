@@ -10,6 +10,7 @@
 // not be had or the output could not be written.
 int run_dialogue(Console& console);
 
-// Turns the key, prints it under its title, searches it and reports. Gives
+// Turns the key by 90, 180 or 270 degrees, prints the copy under its title,
+// searches it and reports. Gives
 // false, after saying so, when the turned copy's storage cannot be had.
 bool run_rotated_trial(Console& console, Orientation orientation, const Matrix& lock, const Matrix& key);

@@ -11,6 +11,6 @@
 int run_dialogue(Console& console);
 
 // Turns the key by 90, 180 or 270 degrees, prints the copy under its title,
-// searches it and reports. Gives
-// false, after saying so, when the turned copy's storage cannot be had.
+// searches it and reports. Gives false, after saying so, when the copy's
+// storage cannot be had.
 bool run_rotated_trial(Console& console, Orientation orientation, const Matrix& lock, const Matrix& key);

@@ -204,19 +204,29 @@ TEST(EndToEnd, StorageRefusedByTheSystem) {
   struct Case {
     const char* name;
     std::string input;
+    const char* stdout_path;
     std::string want_error;
+    std::string want_output_end;
   };
+  // Under a 400 MB address space: 1.6 GB for the lock or the key will not fit,
+  // nor will a second 256 MB for the key turned by 90 degrees, whose 67 million
+  // cell prompts go to /dev/null.
   const Case cases[] = {
-      {"lock", "20000 20000 1 1", "keyfit: cannot allocate storage for a 20000 x 20000 lock\n"},
-      {"key", "1 1 20000 20000", "keyfit: cannot allocate storage for a 20000 x 20000 key\n"},
+      {"lock", "20000 20000 1 1", nullptr, "keyfit: cannot allocate storage for a 20000 x 20000 lock\n",
+       "vvedite shirinu matrizi klucha\n"},
+      {"key", "1 1 20000 20000", nullptr, "keyfit: cannot allocate storage for a 20000 x 20000 key\n",
+       "vvedite shirinu matrizi klucha\n"},
+      {"turned key", "1 1 1 67108864", "/dev/null",
+       "keyfit: cannot allocate storage for a 67108864 x 1 turned key\n", ""},
   };
   for (const Case& c : cases) {
     ChildOptions options;
-    options.address_space_limit = 512ul << 20;  // the 1.6 GB asked for will not fit
+    options.address_space_limit = 400ul << 20;
+    options.stdout_path = c.stdout_path;
     const ProgramRun run = run_keyfit(c.input, options);
     EXPECT_EQ(run.exit_code, 1) << c.name;
     EXPECT_EQ(run.err, c.want_error) << c.name;
-    EXPECT_TRUE(run.out.ends_with("vvedite shirinu matrizi klucha\n")) << c.name;
+    EXPECT_TRUE(run.out.ends_with(c.want_output_end)) << c.name;
   }
 }
 

@@ -231,6 +231,20 @@ TEST(EndToEnd, StorageRefusedByTheSystem) {
   }
 }
 
+TEST(EndToEnd, StorageThatIsNeverFilledCostsNoMemory) {
+#if KEYFIT_SANITIZED
+  GTEST_SKIP() << "the sanitizers' allocator touches what it hands out";
+#endif
+  // A key of 67 million cells (256 MB) whose input ends after the sizes: its
+  // cells and those of its turned copies stay 0 and are never written.
+  ChildOptions options;
+  options.stdout_path = "/dev/null";
+  const ProgramRun run = run_keyfit("1 1 1 67108864", options);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_LT(run.peak_kilobytes, 64 * 1024);
+}
+
 TEST(EndToEnd, ReaderThatGoesAwayEndsTheRunQuietly) {
   struct Case {
     const char* name;

@@ -132,15 +132,17 @@ ProgramRun finish_keyfit(Child& child, const std::string& input, double timeout_
   for (int fd : {child.to_stdin, child.from_stdout, child.from_stderr})
     if (fd >= 0) close(fd);
   int status = 0;
-  while (waitpid(child.pid, &status, WNOHANG) != child.pid) {
+  rusage usage{};
+  while (wait4(child.pid, &status, WNOHANG, &usage) != child.pid) {
     if (run.timed_out || seconds_now() > deadline) {
       run.timed_out = true;
       kill(child.pid, SIGKILL);
-      waitpid(child.pid, &status, 0);
+      wait4(child.pid, &status, 0, &usage);
       break;
     }
     usleep(1000);
   }
+  run.peak_kilobytes = usage.ru_maxrss;
   if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
   return run;

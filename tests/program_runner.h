@@ -30,6 +30,7 @@ struct ProgramRun {
   int exit_code = -1;  // -1 unless the program exited
   int signal = 0;      // the signal that ended it, if one did
   bool timed_out = false;
+  long peak_kilobytes = 0;  // the child's peak resident memory
 };
 
 // Writes input, closes standard input and collects everything until the child

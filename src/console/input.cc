@@ -3,6 +3,10 @@
 
 namespace {
 
+// Kept just past the last byte read: neither white space nor a sign nor a
+// digit, it stops every scan at the end of the buffer without a bounds check.
+constexpr char end_mark = '\0';
+
 bool refill(Input& in) {
   if (in.at_end) return false;
   // Once the output is lost nobody sees the prompts, so nothing more is read.
@@ -14,6 +18,7 @@ bool refill(Input& in) {
   }
   in.next = in.buffer.get();
   in.end = in.next + size;
+  in.buffer[size] = end_mark;
   return true;
 }
 
@@ -29,7 +34,7 @@ Input make_input(std::size_t (*fill)(void*, char*, std::size_t), void* context, 
   Input in;
   in.fill = fill;
   in.context = context;
-  in.buffer = zeroed_storage<char>(capacity);
+  in.buffer = zeroed_storage<char>(capacity + 1);  // and the end mark
   in.capacity = in.buffer ? capacity : 0;
   in.next = in.end = in.buffer.get();
   in.prompts = prompts;
@@ -39,7 +44,7 @@ Input make_input(std::size_t (*fill)(void*, char*, std::size_t), void* context, 
 bool read_int(Input& in, int32_t& target) {
   do {
     const char* at = in.next;
-    while (at != in.end && is_space(*at)) ++at;
+    while (is_space(*at)) ++at;
     in.next = at;
   } while (in.next == in.end && refill(in));
   if (in.next == in.end) return false;
@@ -56,7 +61,7 @@ bool read_int(Input& in, int32_t& target) {
   uint64_t magnitude = 0;
   do {
     const char* at = in.next;
-    for (; at != in.end && is_digit(*at); ++at) {
+    for (; is_digit(*at); ++at) {
       magnitude = magnitude * 10 + static_cast<uint64_t>(*at - '0');
       if (magnitude > bound) magnitude = bound;
     }

@@ -13,7 +13,9 @@ import sys
 import tempfile
 import time
 
-RUNS = 5
+# keyfit and cat take turns, so that a slow spell of the machine hits both.
+RUNS = 9
+PLAIN_RUNS = 3
 
 
 def cells(rows):
@@ -60,8 +62,7 @@ def timed(command, stdin_path, stdout_path):
     return seconds, kilobytes
 
 
-def best_of(command, stdin_path, stdout_path):
-    runs = [timed(command, stdin_path, stdout_path) for _ in range(RUNS)]
+def best(runs):
     return min(s for s, _ in runs), max(k for _, k in runs)
 
 
@@ -71,7 +72,8 @@ def main():
     plain = os.path.abspath(os.path.join(build, "plain_keyfit"))
     workloads = [("1 I/O-bound 1500x1500", io_bound), ("2 search-bound 600x600", search_bound),
                  ("3 late fit 500x500", late_fit)]
-    print(f"best wall time of {RUNS} runs and peak resident memory; 'vs plain' is how many times faster")
+    print(f"best wall time of {RUNS} runs ({PLAIN_RUNS} for the plain build) and peak resident memory;")
+    print("'vs plain' is how many times faster")
     print("keyfit is than the plain build, 'vs cat' how many times slower than cat, 'memory' its peak over the plain build's")
     print(f"{'workload':24} {'output':>8} {'keyfit':>16} {'plain':>16} {'cat':>16} {'vs plain':>9} {'vs cat':>7} {'memory':>8}")
     with tempfile.TemporaryDirectory() as folder:
@@ -80,11 +82,14 @@ def main():
             with open(stdin_path, "w") as f:
                 f.write(make())
             fast_out, plain_out = os.path.join(folder, "fast"), os.path.join(folder, "plain")
-            fast = best_of([keyfit], stdin_path, fast_out)
-            slow = best_of([plain], stdin_path, plain_out)
+            slow = best([timed([plain], stdin_path, plain_out) for _ in range(PLAIN_RUNS)])
+            fast_runs, cat_runs = [], []
+            for _ in range(RUNS):
+                fast_runs.append(timed([keyfit], stdin_path, fast_out))
+                cat_runs.append(timed(["cat", plain_out], os.devnull, os.path.join(folder, "cat")))
+            fast, floor = best(fast_runs), best(cat_runs)
             if subprocess.run(["cmp", "-s", fast_out, plain_out]).returncode != 0:
                 sys.exit(f"{name}: keyfit and the plain build printed different bytes")
-            floor = best_of(["cat", plain_out], os.devnull, os.path.join(folder, "cat"))
             size = os.path.getsize(fast_out) / 1e6
             cell = lambda r: f"{r[0] * 1000:7.1f} ms {r[1] / 1024:4.0f} MB"
             print(f"{name:24} {size:6.1f}MB {cell(fast):>16} {cell(slow):>16} {cell(floor):>16} "

@@ -21,7 +21,7 @@ Matrix filled(int32_t rows, int32_t cols, const std::vector<int32_t>& cells) {
 
 std::string printed(const Matrix& m) {
   MemoryConsole console;
-  bind_memory_console(console, "", 4096, 16);  // a small buffer also drains midway
+  bind_memory_console(console, "", 4096, minimum_capacity);  // a small buffer also drains midway
   print_matrix(console.console.out, m);
   flush(console.console.out);
   return console.output;

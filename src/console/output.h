@@ -22,7 +22,10 @@ struct Output {
   int error = 0;
 };
 
-// The buffer holds capacity bytes, at least 16; it is empty when it cannot be had.
+constexpr std::size_t minimum_capacity = 64;
+
+// The buffer holds capacity bytes, at least minimum_capacity; it is empty when
+// it cannot be had.
 Output make_output(int (*drain)(void*, const char*, std::size_t), void* context, std::size_t capacity);
 
 // Hands everything pending to the drain; false once any write has failed.
@@ -35,6 +38,16 @@ inline void put_text(Output& out, std::string_view text) {
   if (out.capacity - out.used < text.size()) return put_large(out, text);
   std::memcpy(out.buffer.get() + out.used, text.data(), text.size());
   out.used += text.size();
+}
+
+// Writes the first size bytes of source as one copy of fixed length, which
+// the compiler does inline: for short texts written millions of times.
+template <std::size_t length>
+inline void put_short_text(Output& out, const char (&source)[length], std::size_t size) {
+  static_assert(length <= minimum_capacity);
+  if (out.capacity - out.used < length) flush(out);
+  std::memcpy(out.buffer.get() + out.used, source, length);
+  out.used += size;
 }
 
 inline void put_char(Output& out, char c) {

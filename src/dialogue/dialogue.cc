@@ -44,50 +44,22 @@ void ask_size(Console& console, std::string_view prompt, int32_t& size) {
   read_int(console.in, size);
 }
 
-// The prompt "vvedite element [r][c]\n", kept as text. Moving on to the next
-// column counts up the column's digits in place, which costs far less than
-// formatting two numbers for each of millions of cells.
-struct CellPrompt {
-  char text[64];
-  std::size_t column_start = 0;  // where the column's digits begin
-  std::size_t size = 0;
-};
-
-void start_row(CellPrompt& prompt, int32_t row) {
-  constexpr std::string_view start = "vvedite element [";
-  char* end = std::copy(start.begin(), start.end(), prompt.text);
-  end = write_int(end, row);
-  end = std::copy_n("][", 2, end);
-  prompt.column_start = static_cast<std::size_t>(end - prompt.text);
-  end = std::copy_n("0]\n", 3, end);
-  prompt.size = static_cast<std::size_t>(end - prompt.text);
-}
-
-void next_column(CellPrompt& prompt) {
-  char* const first = prompt.text + prompt.column_start;
-  for (char* digit = prompt.text + prompt.size - 3; digit >= first; --digit) {
-    if (*digit != '9') {
-      ++*digit;
-      return;
-    }
-    *digit = '0';
-  }
-  // All nines: one digit more, a 1 before the zeros.
-  std::copy_backward(first, prompt.text + prompt.size, prompt.text + prompt.size + 1);
-  *first = '1';
-  ++prompt.size;
-}
-
 // One prompt per cell, row by row; a cell whose read fails keeps its 0.
 void ask_cells(Console& console, std::string_view title, Matrix& m) {
+  constexpr std::string_view prompt_start = "vvedite element [";
   put_text(console.out, title);
-  CellPrompt prompt;
   for (int32_t r = 0; r < m.rows; ++r) {
+    // "vvedite element [r][" is the same for the whole row.
+    char row_prompt[32];
+    char* end = std::copy(prompt_start.begin(), prompt_start.end(), row_prompt);
+    end = write_int(end, r);
+    end = std::copy_n("][", 2, end);
+    const std::size_t row_prompt_size = static_cast<std::size_t>(end - row_prompt);
     int32_t* row = matrix_row(m, r);
-    start_row(prompt, r);
     for (int32_t c = 0; c < m.cols; ++c) {
-      if (c > 0) next_column(prompt);
-      put_text(console.out, std::string_view(prompt.text, prompt.size));
+      put_short_text(console.out, row_prompt, row_prompt_size);
+      put_int(console.out, c);
+      put_text(console.out, "]\n");
       read_int(console.in, row[c]);
     }
   }

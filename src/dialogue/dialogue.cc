@@ -50,7 +50,7 @@ void ask_cells(Console& console, std::string_view title, Matrix& m) {
   put_text(console.out, title);
   for (int32_t r = 0; r < m.rows; ++r) {
     // "vvedite element [r][" is the same for the whole row.
-    char row_prompt[32];
+    char row_prompt[32] = {};
     char* end = std::copy(prompt_start.begin(), prompt_start.end(), row_prompt);
     end = write_int(end, r);
     end = std::copy_n("][", 2, end);

@@ -73,8 +73,8 @@ def main():
     workloads = [("1 I/O-bound 1500x1500", io_bound), ("2 search-bound 600x600", search_bound),
                  ("3 late fit 500x500", late_fit)]
     print(f"best wall time of {RUNS} runs ({PLAIN_RUNS} for the plain build) and peak resident memory;")
-    print("'vs plain' is how many times faster")
-    print("keyfit is than the plain build, 'vs cat' how many times slower than cat, 'memory' its peak over the plain build's")
+    print("vs plain: how many times faster keyfit is; vs cat: keyfit's time over cat's;")
+    print("memory: keyfit's peak over the plain build's")
     print(f"{'workload':24} {'output':>8} {'keyfit':>16} {'plain':>16} {'cat':>16} {'vs plain':>9} {'vs cat':>7} {'memory':>8}")
     with tempfile.TemporaryDirectory() as folder:
         for name, make in workloads:

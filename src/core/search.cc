@@ -1,9 +1,9 @@
 // The fit search, on bit masks: a lock row becomes a mask of its solid cells
 // and a key row a mask of its teeth, so one AND tests 64 cells at once.
 //
-// Cost: at most placements x tooth rows x ceil(tooth width / 64) word ANDs, each lock row packed once.
-// Why: a test starts at the key row that blocked the last placement, which blocks again where solid cells
-// run.
+// Cost: at most placements x tooth rows x ceil(tooth width / 64) word ANDs; each lock row is packed once.
+// Why: each test starts at the key row that blocked the last placement; where solid cells run, it blocks
+// again.
 #include "core/search.h"
 
 #include <cstddef>
@@ -14,6 +14,20 @@
 namespace {
 
 constexpr int64_t word_bits = 64;
+
+// The last row and column offsets. 64-bit: a negative key size can push
+// either past INT32_MAX, and the other may be negative.
+struct LastOffsets {
+  int64_t down;
+  int64_t right;
+};
+
+LastOffsets last_offsets(const Matrix& lock, const Matrix& key) {
+  return {int64_t{lock.rows} - key.rows, int64_t{lock.cols} - key.cols};
+}
+
+// Checked before any loop: with one range negative the other can run to 2^32.
+bool has_placements(LastOffsets last) { return last.down >= 0 && last.right >= 0; }
 
 std::size_t words_for(int64_t bits) { return static_cast<std::size_t>((bits + word_bits - 1) / word_bits); }
 
@@ -115,24 +129,20 @@ bool fits_by_cells(const Matrix& lock, const Matrix& key, int32_t down, int32_t 
 }  // namespace
 
 Placement find_placement_by_cells(const Matrix& lock, const Matrix& key) {
-  const int64_t last_down = int64_t{lock.rows} - key.rows;
-  const int64_t last_right = int64_t{lock.cols} - key.cols;
-  // Checked first: with a negative key size the other range can run to 2^32.
-  if (last_down < 0 || last_right < 0) return {};
+  const LastOffsets last = last_offsets(lock, key);
+  if (!has_placements(last)) return {};
   // A key with cells is no larger than the lock here, so the offsets fit in
   // 32 bits; a key without cells fits at the first placement.
-  for (int64_t down = 0; down <= last_down; ++down)
-    for (int64_t right = 0; right <= last_right; ++right)
+  for (int64_t down = 0; down <= last.down; ++down)
+    for (int64_t right = 0; right <= last.right; ++right)
       if (fits_by_cells(lock, key, static_cast<int32_t>(down), static_cast<int32_t>(right)))
         return {static_cast<int32_t>(right), static_cast<int32_t>(down)};
   return {};
 }
 
 Placement find_placement(const Matrix& lock, const Matrix& key) {
-  // 64-bit: a negative key size can push the last offset past INT32_MAX.
-  const int64_t last_down = int64_t{lock.rows} - key.rows;
-  const int64_t last_right = int64_t{lock.cols} - key.cols;
-  if (last_down < 0 || last_right < 0) return {};
+  const LastOffsets last = last_offsets(lock, key);
+  if (!has_placements(last)) return {};
 
   Teeth teeth;
   if (!pack_teeth(key, teeth)) return find_placement_by_cells(lock, key);
@@ -149,10 +159,10 @@ Placement find_placement(const Matrix& lock, const Matrix& key) {
   for (int32_t r = 0; r + 1 < window_rows; ++r) pack_solid_row(lock, window, r);
 
   std::size_t blocking = 0;
-  for (int32_t down = 0; down <= last_down; ++down) {
+  for (int32_t down = 0; down <= last.down; ++down) {
     pack_solid_row(lock, window, down + window_rows - 1);
     const std::size_t top_slot = static_cast<std::size_t>(down) % window.rows;
-    for (int32_t right = 0; right <= last_right; ++right) {
+    for (int32_t right = 0; right <= last.right; ++right) {
       const int64_t first_col = int64_t{right} + teeth.first_col;
       std::size_t i = blocking;
       std::size_t tested = 0;

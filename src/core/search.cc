@@ -2,8 +2,7 @@
 // and a key row a mask of its teeth, so one AND tests 64 cells at once.
 //
 // Cost: at most placements x tooth rows x ceil(tooth width / 64) word ANDs; each lock row is packed once.
-// Why: each test starts at the key row that blocked the last placement; where solid cells run, it blocks
-// again.
+// Why: each test starts at the key row that blocked the last placement, which blocks again in runs of solid.
 #include "core/search.h"
 
 #include <cstddef>

@@ -1,5 +1,5 @@
 // Reading numbers the way "%d" does.
-#include "console/input.h"
+#include "text/input.h"
 
 #include <gtest/gtest.h>
 

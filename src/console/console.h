@@ -2,8 +2,8 @@
 // failures out, and the closing key wait.
 #pragma once
 
-#include "console/input.h"
-#include "console/output.h"
+#include "text/input.h"
+#include "text/output.h"
 
 struct Console {
   Input in;

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "console/output.h"
+#include "text/output.h"
 
 std::optional<Matrix> make_matrix(int32_t rows, int32_t cols) {
   Matrix m;

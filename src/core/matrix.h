@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "core/storage.h"
+#include "text/storage.h"
 
 struct Output;
 

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/storage.h"
+#include "text/storage.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Handing buffered output to its drain.
-#include "console/output.h"
+#include "text/output.h"
 
 Output make_output(int (*drain)(void*, const char*, std::size_t), void* context, std::size_t capacity) {
   Output out;

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "console/output.h"
-#include "core/storage.h"
+#include "text/output.h"
+#include "text/storage.h"
 
 struct Input {
   // Reads up to size bytes into data; gives how many, 0 at the end of input.

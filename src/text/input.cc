@@ -1,5 +1,5 @@
 // The number reader.
-#include "console/input.h"
+#include "text/input.h"
 
 namespace {
 

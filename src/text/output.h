@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/storage.h"
+#include "text/storage.h"
 
 struct Output {
   // Takes size bytes; gives 0, or an errno value when they could not be written.

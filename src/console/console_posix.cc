@@ -1,10 +1,9 @@
 // The console on the process's own file descriptors.
-#include "console/console.h"
-
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "console/console.h"
 #include "console/terminal.h"
 
 namespace {

@@ -1,8 +1,6 @@
 // Raw mode for the key wait. Everything that changes the terminal's mode is
 // in this file: save the mode, switch, read one key press, restore; a signal
 // that arrives meanwhile restores the mode before it ends the program.
-#include "console/terminal.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -11,6 +9,8 @@
 
 #include <cerrno>
 #include <cstddef>
+
+#include "console/terminal.h"
 
 namespace {
 

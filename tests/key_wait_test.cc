@@ -2,6 +2,7 @@
 // controlling terminal while its standard input and output are pipes.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -25,18 +26,21 @@ struct TerminalRun {
   termios before{};
   Child child;
   std::string out;
+  std::string reports;  // the session leader's, when keyfit runs as a job
 };
 
 // Starts keyfit on a fresh terminal and lets it run up to the key wait.
-void start_on_terminal(TerminalRun& t) {
+void start_on_terminal(TerminalRun& t, ChildOptions options = {}) {
   ASSERT_EQ(openpty(&t.master, &t.slave, nullptr, nullptr, nullptr), 0);
   fcntl(t.master, F_SETFD, FD_CLOEXEC);
   fcntl(t.slave, F_SETFD, FD_CLOEXEC);
   ASSERT_EQ(tcgetattr(t.slave, &t.before), 0);
   ASSERT_TRUE(t.before.c_lflag & ICANON);
-  ChildOptions options;
   options.controlling_terminal = t.slave;
   t.child = start_keyfit(options);
+  if (options.as_job) {
+    ASSERT_GT(t.child.job, 0) << "the session leader starts keyfit";
+  }
   ASSERT_EQ(write(t.child.to_stdin, dialogue, strlen(dialogue)), static_cast<ssize_t>(strlen(dialogue)));
   close(t.child.to_stdin);
   t.child.to_stdin = -1;
@@ -48,7 +52,7 @@ bool raw_within(int slave, double seconds) {
   const double deadline = seconds_now() + seconds;
   termios mode;
   while (seconds_now() < deadline) {
-    if (tcgetattr(slave, &mode) == 0 && !(mode.c_lflag & (ICANON | ECHO))) return true;
+    if (tcgetattr(slave, &mode) == 0 && !(mode.c_lflag & (ICANON | ECHO | ISIG))) return true;
     usleep(5000);
   }
   return false;
@@ -114,6 +118,168 @@ TEST(KeyWait, SignalDuringTheWaitRestoresTheModeAndEndsWithIt) {
     expect_mode_restored(t, name);
     close_terminal(t);
   }
+}
+
+// Job control: keyfit as the foreground job of a session leader on the
+// terminal, so that its process group is not orphaned and can be stopped.
+
+// Whatever a test leaves running goes when it ends.
+struct JobCleanup {
+  TerminalRun& t;
+  ~JobCleanup() {
+    if (t.child.job > 0) kill(t.child.job, SIGKILL);
+    if (t.child.pid > 0 && kill(t.child.pid, SIGKILL) == 0) waitpid(t.child.pid, nullptr, 0);
+    close_terminal(t);
+  }
+};
+
+ChildOptions job_options() {
+  ChildOptions options;
+  options.as_job = true;
+  return options;
+}
+
+bool reported(TerminalRun& t, const std::string& want, double seconds = 5) {
+  return read_until(t.child.job_reports, t.reports, want, seconds);
+}
+
+std::string stopped_by(int signal_number) { return "stopped " + std::to_string(signal_number) + "\n"; }
+
+// Nothing is reported for a while: the job neither stops nor goes on by itself.
+bool quiet_for(TerminalRun& t, double seconds) {
+  pollfd ready{t.child.job_reports, POLLIN, 0};
+  if (poll(&ready, 1, static_cast<int>(seconds * 1000)) == 0) return true;
+  char bytes[256];
+  const ssize_t n = read(t.child.job_reports, bytes, sizeof bytes);
+  if (n > 0) t.reports.append(bytes, static_cast<std::size_t>(n));
+  return false;
+}
+
+void tell_leader(TerminalRun& t, char command, const std::string& done) {
+  ASSERT_EQ(write(t.child.job_commands, &command, 1), 1);
+  ASSERT_TRUE(reported(t, done + "\n")) << "the leader answers " << done << "; reports: " << t.reports;
+}
+
+void end_with_key(TerminalRun& t, const std::string& key, const std::string& name) {
+  ASSERT_EQ(write(t.master, key.data(), key.size()), static_cast<ssize_t>(key.size())) << name;
+  const ProgramRun run = finish_keyfit(t.child, "", 5);
+  EXPECT_EQ(run.exit_code, 0) << name << ": the key ends the run";
+  EXPECT_EQ(run.err, "") << name;
+  expect_mode_restored(t, name + ", at the end");
+}
+
+TEST(KeyWaitJobControl, StopPutsTheModeBackAndContinueSwitchesAgain) {
+  struct Case {
+    const char* name;
+    int stop_signal;
+    int times_sent;
+    std::string key;
+  };
+  // The keys after the continue show that Ctrl-Z and Ctrl-C are keys again.
+  const Case cases[] = {
+      {"SIGTSTP, then Ctrl-Z", SIGTSTP, 1, "\x1a"},
+      {"SIGTTIN, then a letter", SIGTTIN, 1, "a"},
+      {"SIGTTOU, then Ctrl-C", SIGTTOU, 1, "\x03"},
+      {"SIGTSTP twice at once, then an arrow", SIGTSTP, 2, "\x1b[A"},
+  };
+  for (const Case& c : cases) {
+    TerminalRun t;
+    JobCleanup cleanup{t};
+    ASSERT_NO_FATAL_FAILURE(start_on_terminal(t, job_options())) << c.name;
+    ASSERT_TRUE(raw_within(t.slave, 2)) << c.name;
+    for (int i = 0; i < c.times_sent; ++i) kill(t.child.job, c.stop_signal);
+    ASSERT_TRUE(reported(t, stopped_by(c.stop_signal))) << c.name << ": it stops; reports: " << t.reports;
+    expect_mode_restored(t, std::string(c.name) + ", while stopped");
+    EXPECT_TRUE(quiet_for(t, 0.3)) << c.name << ": it stays stopped; reports: " << t.reports;
+    kill(t.child.job, SIGCONT);
+    ASSERT_TRUE(reported(t, "continued\n")) << c.name << "; reports: " << t.reports;
+    EXPECT_TRUE(raw_within(t.slave, 2)) << c.name << ": raw again once continued";
+    EXPECT_TRUE(quiet_for(t, 0.3)) << c.name << ": it waits on, not stopped again; reports: " << t.reports;
+    end_with_key(t, c.key, c.name);
+  }
+}
+
+TEST(KeyWaitJobControl, ContinuedInTheBackgroundItStopsUntilBroughtBack) {
+  TerminalRun t;
+  JobCleanup cleanup{t};
+  ASSERT_NO_FATAL_FAILURE(start_on_terminal(t, job_options()));
+  ASSERT_TRUE(raw_within(t.slave, 2));
+  kill(t.child.job, SIGTSTP);
+  ASSERT_TRUE(reported(t, stopped_by(SIGTSTP))) << t.reports;
+  ASSERT_NO_FATAL_FAILURE(tell_leader(t, 'b', "background"));
+  kill(t.child.job, SIGCONT);
+  EXPECT_FALSE(raw_within(t.slave, 0.5)) << "the terminal is never raw while keyfit is in the background";
+  ASSERT_TRUE(reported(t, stopped_by(SIGTTOU)))
+      << "it stops as it asks for the terminal; reports: " << t.reports;
+  expect_mode_restored(t, "stopped in the background");
+  EXPECT_TRUE(quiet_for(t, 0.5)) << "stopped until brought back, not stopping over and over; reports: "
+                                 << t.reports;
+  ASSERT_NO_FATAL_FAILURE(tell_leader(t, 'f', "foreground"));
+  kill(t.child.job, SIGCONT);
+  ASSERT_TRUE(reported(t, "continued\n")) << t.reports;
+  EXPECT_TRUE(raw_within(t.slave, 2)) << "back in the foreground it waits raw again";
+  end_with_key(t, "a", "continued in the background, then brought back");
+}
+
+TEST(KeyWaitJobControl, StartedInTheBackgroundItStopsAtTheWaitAndWaitsOnceBroughtBack) {
+  TerminalRun t;
+  JobCleanup cleanup{t};
+  ChildOptions options = job_options();
+  options.job_in_background = true;
+  ASSERT_NO_FATAL_FAILURE(start_on_terminal(t, options));
+  ASSERT_TRUE(reported(t, stopped_by(SIGTTOU))) << t.reports;
+  expect_mode_restored(t, "stopped before the wait");
+  EXPECT_TRUE(quiet_for(t, 0.3)) << t.reports;
+  ASSERT_NO_FATAL_FAILURE(tell_leader(t, 'f', "foreground"));
+  kill(t.child.job, SIGCONT);
+  ASSERT_TRUE(reported(t, "continued\n")) << t.reports;
+  EXPECT_TRUE(raw_within(t.slave, 2));
+  end_with_key(t, "\r", "started in the background");
+}
+
+// With SIGTTOU ignored nothing stops keyfit in the background, and the
+// terminal is not its to switch: it does not wait.
+TEST(KeyWaitJobControl, StartedInTheBackgroundWithSigttouIgnoredItDoesNotWait) {
+  TerminalRun t;
+  JobCleanup cleanup{t};
+  ChildOptions options = job_options();
+  options.job_in_background = true;
+  options.ignored_signal = SIGTTOU;
+  ASSERT_NO_FATAL_FAILURE(start_on_terminal(t, options));
+  const ProgramRun run = finish_keyfit(t.child, "", 5);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_FALSE(run.timed_out);
+  expect_mode_restored(t, "in the background with SIGTTOU ignored");
+}
+
+TEST(KeyWaitJobControl, AnIgnoredStopSignalStaysIgnored) {
+  for (int signal_number : {SIGTSTP, SIGTTIN, SIGTTOU}) {
+    const std::string name = strsignal(signal_number);
+    TerminalRun t;
+    JobCleanup cleanup{t};
+    ChildOptions options = job_options();
+    options.ignored_signal = signal_number;
+    ASSERT_NO_FATAL_FAILURE(start_on_terminal(t, options)) << name;
+    ASSERT_TRUE(raw_within(t.slave, 2)) << name;
+    kill(t.child.job, signal_number);
+    EXPECT_TRUE(quiet_for(t, 0.5)) << name << ": not stopped; reports: " << t.reports;
+    EXPECT_TRUE(raw_within(t.slave, 0.1)) << name << ": still waiting raw";
+    end_with_key(t, "a", name);
+  }
+}
+
+// Started as a session leader, keyfit's group is orphaned: the kernel drops
+// the stop, and the wait goes on raw.
+TEST(KeyWait, StopSignalWithoutJobControlLeavesTheWaitGoingOn) {
+  TerminalRun t;
+  start_on_terminal(t);
+  ASSERT_TRUE(raw_within(t.slave, 2));
+  kill(t.child.pid, SIGTSTP);
+  usleep(300 * 1000);
+  EXPECT_TRUE(still_running(t.child.pid));
+  EXPECT_TRUE(raw_within(t.slave, 1)) << "raw again after the dropped stop";
+  end_with_key(t, "a", "orphaned group");
+  close_terminal(t);
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -18,12 +20,10 @@ void make_pipe(int fds[2]) {
   if (pipe2(fds, O_CLOEXEC) != 0) std::abort();
 }
 
-void child_side(const ChildOptions& options, int in[2], int out[2], int err[2]) {
-  setsid();
-  if (options.controlling_terminal >= 0) ioctl(options.controlling_terminal, TIOCSCTTY, 0);
+void exec_keyfit(const ChildOptions& options, int in[2], int out[2], int err[2]) {
   signal(SIGPIPE, options.ignore_sigpipe ? SIG_IGN : SIG_DFL);
-  rlimit no_core{0, 0};
-  setrlimit(RLIMIT_CORE, &no_core);
+  signal(SIGTTOU, SIG_DFL);
+  if (options.ignored_signal) signal(options.ignored_signal, SIG_IGN);
   if (options.address_space_limit) {
     rlimit limit{options.address_space_limit, options.address_space_limit};
     setrlimit(RLIMIT_AS, &limit);
@@ -38,6 +38,58 @@ void child_side(const ChildOptions& options, int in[2], int out[2], int err[2]) 
   _exit(127);
 }
 
+// The session leader of a job: keyfit in a process group of its own, given
+// the terminal unless it starts in the background. It reports the job's stops
+// and continues, carries out the commands, and ends as keyfit ends.
+[[noreturn]] void lead_job(const ChildOptions& options, int in[2], int out[2], int err[2], int reports,
+                           int commands) {
+  const int terminal = options.controlling_terminal;
+  // The leader hands the terminal over while it is itself in the background.
+  signal(SIGTTOU, SIG_IGN);
+  const pid_t job = fork();
+  if (job == 0) {
+    setpgid(0, 0);
+    exec_keyfit(options, in, out, err);
+  }
+  setpgid(job, job);
+  for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+  if (!options.job_in_background) tcsetpgrp(terminal, job);
+  // Should the test go away, the leader does not outlive it for long.
+  alarm(60);
+  dprintf(reports, "started %d\n", static_cast<int>(job));
+  for (;;) {
+    int status;
+    if (waitpid(job, &status, WNOHANG | WUNTRACED | WCONTINUED) == job) {
+      if (WIFSTOPPED(status)) dprintf(reports, "stopped %d\n", WSTOPSIG(status));
+      if (WIFCONTINUED(status)) dprintf(reports, "continued\n");
+      if (WIFEXITED(status)) _exit(WEXITSTATUS(status));
+      if (WIFSIGNALED(status)) {
+        signal(WTERMSIG(status), SIG_DFL);
+        raise(WTERMSIG(status));
+        _exit(128 + WTERMSIG(status));
+      }
+    }
+    pollfd command{commands, POLLIN, 0};
+    if (poll(&command, 1, 2) <= 0) continue;
+    char c = 0;
+    if (read(commands, &c, 1) != 1)
+      commands = -1;
+    else if (c == 'f' && tcsetpgrp(terminal, job) == 0)
+      dprintf(reports, "foreground\n");
+    else if (c == 'b' && tcsetpgrp(terminal, getpgrp()) == 0)
+      dprintf(reports, "background\n");
+  }
+}
+
+void child_side(const ChildOptions& options, int in[2], int out[2], int err[2], int reports, int commands) {
+  setsid();
+  if (options.controlling_terminal >= 0) ioctl(options.controlling_terminal, TIOCSCTTY, 0);
+  rlimit no_core{0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);
+  if (options.as_job) lead_job(options, in, out, err, reports, commands);
+  exec_keyfit(options, in, out, err);
+}
+
 }  // namespace
 
 double seconds_now() {
@@ -49,16 +101,29 @@ double seconds_now() {
 Child start_keyfit(const ChildOptions& options) {
   // Writing to a child that has gone must not end the test.
   signal(SIGPIPE, SIG_IGN);
-  int in[2], out[2], err[2];
+  int in[2], out[2], err[2], reports[2] = {-1, -1}, commands[2] = {-1, -1};
   make_pipe(in);
   make_pipe(out);
   make_pipe(err);
+  if (options.as_job) {
+    make_pipe(reports);
+    make_pipe(commands);
+  }
   Child child;
   child.pid = fork();
-  if (child.pid == 0) child_side(options, in, out, err);
+  if (child.pid == 0) child_side(options, in, out, err, reports[1], commands[0]);
   close(in[0]);
   close(out[1]);
   close(err[1]);
+  if (options.as_job) {
+    close(reports[1]);
+    close(commands[0]);
+    child.job_reports = reports[0];
+    child.job_commands = commands[1];
+    std::string started;
+    if (read_until(child.job_reports, started, "\n", 5) && started.rfind("started ", 0) == 0)
+      child.job = static_cast<pid_t>(std::atoi(started.c_str() + 8));
+  }
   child.to_stdin = in[1];
   child.from_stdout = out[0];
   child.from_stderr = err[0];
@@ -129,13 +194,15 @@ ProgramRun finish_keyfit(Child& child, const std::string& input, double timeout_
       }
     }
   }
-  for (int fd : {child.to_stdin, child.from_stdout, child.from_stderr})
+  for (int fd : {child.to_stdin, child.from_stdout, child.from_stderr, child.job_reports, child.job_commands})
     if (fd >= 0) close(fd);
+  child.job_reports = child.job_commands = -1;
   int status = 0;
   rusage usage{};
   while (wait4(child.pid, &status, WNOHANG, &usage) != child.pid) {
     if (run.timed_out || seconds_now() > deadline) {
       run.timed_out = true;
+      if (child.job > 0) kill(child.job, SIGKILL);
       kill(child.pid, SIGKILL);
       wait4(child.pid, &status, 0, &usage);
       break;

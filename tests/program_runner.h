@@ -13,6 +13,13 @@ struct ChildOptions {
   unsigned long address_space_limit = 0;
   bool close_stdout = false;  // no standard output at all
   bool ignore_sigpipe = false;
+  int ignored_signal = 0;  // a signal keyfit starts with ignored, as a parent may leave it
+  // With a controlling terminal: the child is a session leader on it that runs
+  // keyfit as a job, in a process group of its own, and reports the job's
+  // stops. A group with no parent in the session outside it is orphaned, and
+  // the kernel drops the stop signals sent to it.
+  bool as_job = false;
+  bool job_in_background = false;  // the job starts without the terminal
 };
 
 struct Child {
@@ -20,6 +27,13 @@ struct Child {
   int to_stdin = -1;     // -1 when standard input is a file
   int from_stdout = -1;  // -1 when standard output is a file
   int from_stderr = -1;
+  // Run as a job: keyfit itself, the session leader's reports on it, one a
+  // line ("stopped N", "continued", and "foreground" or "background" after a
+  // command), and its commands ('f' gives keyfit's group the terminal, 'b'
+  // takes it back). The leader ends as keyfit does.
+  pid_t job = -1;
+  int job_reports = -1;
+  int job_commands = -1;
 };
 
 Child start_keyfit(const ChildOptions& options = {});

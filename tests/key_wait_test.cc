@@ -123,12 +123,17 @@ TEST(KeyWait, SignalDuringTheWaitRestoresTheModeAndEndsWithIt) {
 // Job control: keyfit as the foreground job of a session leader on the
 // terminal, so that its process group is not orphaned and can be stopped.
 
-// Whatever a test leaves running goes when it ends.
+// Whatever a test leaves running goes when it ends. Only while the leader is
+// there to reap keyfit is keyfit's number sure to be keyfit's.
 struct JobCleanup {
   TerminalRun& t;
   ~JobCleanup() {
-    if (t.child.job > 0) kill(t.child.job, SIGKILL);
-    if (t.child.pid > 0 && kill(t.child.pid, SIGKILL) == 0) waitpid(t.child.pid, nullptr, 0);
+    int status;
+    if (t.child.pid > 0 && waitpid(t.child.pid, &status, WNOHANG) == 0) {
+      if (t.child.job > 0) kill(t.child.job, SIGKILL);
+      kill(t.child.pid, SIGKILL);
+      waitpid(t.child.pid, &status, 0);
+    }
     close_terminal(t);
   }
 };

@@ -1,6 +1,7 @@
 // Making a matrix and writing it out as text.
 #include "core/matrix.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "text/output.h"
@@ -21,11 +22,23 @@ std::optional<Matrix> make_matrix(int32_t rows, int32_t cols) {
 }
 
 void print_matrix(Output& out, const Matrix& m) {
+  // A cell takes at most longest_int + 1 bytes. The cells of a row go out in
+  // runs that fit the room left in the buffer, so no cell checks for room.
+  constexpr std::size_t widest_cell = longest_int + 1;
+  const std::size_t width = stored_cols(m);
   for (int32_t r = 0; r < m.rows; ++r) {
-    const int32_t* row = matrix_row(m, r);
-    for (int32_t c = 0; c < m.cols; ++c) {
-      put_int(out, row[c]);
-      put_char(out, ' ');
+    const int32_t* cell = matrix_row(m, r);
+    const int32_t* const row_end = cell + width;
+    while (cell != row_end) {
+      const std::size_t room = room_for(out, widest_cell);
+      if (room == 0) return;  // no buffer to print into
+      const int32_t* const run_end = cell + std::min(room, static_cast<std::size_t>(row_end - cell));
+      char* at = out.buffer.get() + out.used;
+      for (; cell != run_end; ++cell) {
+        at = write_int(at, *cell);
+        *at++ = ' ';
+      }
+      out.used = static_cast<std::size_t>(at - out.buffer.get());
     }
     put_char(out, '\n');
   }

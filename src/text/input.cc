@@ -1,6 +1,8 @@
 // The number reader.
 #include "text/input.h"
 
+#include <array>
+
 namespace {
 
 // Kept just past the last byte read: neither white space nor a sign nor a
@@ -22,8 +24,15 @@ bool refill(Input& in) {
   return true;
 }
 
-// The six white-space characters: blank, and tab to carriage return.
-bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+// The six white-space characters, blank and tab to carriage return, marked
+// in a table so that one look-up tells.
+constexpr std::array<bool, 256> spaces = [] {
+  std::array<bool, 256> marked{};
+  for (unsigned char c : {' ', '\t', '\n', '\v', '\f', '\r'}) marked[c] = true;
+  return marked;
+}();
+
+bool is_space(char c) { return spaces[static_cast<unsigned char>(c)]; }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -41,7 +50,32 @@ Input make_input(std::size_t (*fill)(void*, char*, std::size_t), void* context, 
   return in;
 }
 
+std::size_t read_ints_ready(Input& in, int32_t* targets, std::size_t count) {
+  const char* const end = in.end;
+  const char* done = in.next;
+  std::size_t read = 0;
+  for (; read < count; ++read) {
+    const char* at = done;
+    while (is_space(*at)) ++at;
+    const bool negative = *at == '-';
+    at += negative;
+    const char* const digits = at;
+    uint32_t magnitude = 0;
+    for (; is_digit(*at); ++at) magnitude = magnitude * 10 + static_cast<uint32_t>(*at - '0');
+    // Between one and nine digits, which cannot leave the 32-bit range, and not
+    // up to the end of the buffer, as the number may go on in the next piece.
+    const std::size_t length = static_cast<std::size_t>(at - digits);
+    if (length - 1 >= 9 || at == end) break;
+    targets[read] = static_cast<int32_t>(negative ? 0 - magnitude : magnitude);
+    done = at;
+  }
+  in.next = done;
+  return read;
+}
+
+// The read for every form of number, and for numbers that need more input.
 bool read_int(Input& in, int32_t& target) {
+  if (read_ints_ready(in, &target, 1) == 1) return true;
   do {
     const char* at = in.next;
     while (is_space(*at)) ++at;

@@ -67,26 +67,28 @@ void start_row(CellPrompt& prompt, int32_t r) {
 
 // The prompts for the next count columns. Nine prompts in ten differ from the
 // last only in the units digit, which is written into the copy rather than
-// into the text, so that the text stays as it was when it is copied next.
+// into the text: the text, kept apart from the output, can stay in registers.
 void put_cell_prompts(Output& out, CellPrompt& prompt, std::size_t count) {
-  char* const column = prompt.text + prompt.column;
-  char* column_end = prompt.text + prompt.column_end;
+  char text[sizeof prompt.text];
+  std::memcpy(text, prompt.text, sizeof text);
+  char* const column = text + prompt.column;
+  char* column_end = text + prompt.column_end;
   std::size_t units_at = prompt.column_end - 1;
   std::size_t size = prompt.column_end + 2;
-  char units = prompt.text[units_at];
+  char units = text[units_at];
   while (count > 0) {
-    const std::size_t run = std::min(count, room_for(out, sizeof prompt.text));
+    const std::size_t run = std::min(count, room_for(out, sizeof text));
     if (run == 0) break;  // no buffer to write into
     char* at = out.buffer.get() + out.used;
     for (std::size_t i = 0; i < run; ++i) {
-      std::memcpy(at, prompt.text, sizeof prompt.text);
+      std::memcpy(at, text, sizeof text);
       at[units_at] = units;
       at += size;
       if (units != '9') {
         ++units;
         continue;
       }
-      prompt.text[units_at] = '9';
+      text[units_at] = '9';
       char* const counted_end = count_up(column, column_end);
       if (counted_end != column_end) {
         column_end = counted_end;
@@ -99,8 +101,9 @@ void put_cell_prompts(Output& out, CellPrompt& prompt, std::size_t count) {
     out.used = static_cast<std::size_t>(at - out.buffer.get());
     count -= run;
   }
-  prompt.text[units_at] = units;
-  prompt.column_end = static_cast<std::size_t>(column_end - prompt.text);
+  text[units_at] = units;
+  std::memcpy(prompt.text, text, sizeof text);
+  prompt.column_end = static_cast<std::size_t>(column_end - text);
 }
 
 // One prompt per cell, row by row; a cell whose read fails keeps its 0. The

@@ -55,17 +55,45 @@ std::size_t read_ints_ready(Input& in, int32_t* targets, std::size_t count) {
   const char* done = in.next;
   std::size_t read = 0;
   for (; read < count; ++read) {
-    const char* at = done;
-    while (is_space(*at)) ++at;
-    const bool negative = *at == '-';
-    at += negative;
+    // Four numbers of one digit, each after one white-space character, with
+    // one more after the last to end it inside the buffer: the way a matrix
+    // of 0 and 1 is usually typed, taken in one step.
+    while (count - read >= 4 && end - done > 8) {
+      const unsigned digit_0 = static_cast<unsigned char>(done[1]) - unsigned{'0'};
+      const unsigned digit_1 = static_cast<unsigned char>(done[3]) - unsigned{'0'};
+      const unsigned digit_2 = static_cast<unsigned char>(done[5]) - unsigned{'0'};
+      const unsigned digit_3 = static_cast<unsigned char>(done[7]) - unsigned{'0'};
+      const bool spaced =
+          is_space(done[0]) & is_space(done[2]) & is_space(done[4]) & is_space(done[6]) & is_space(done[8]);
+      // Each value is at most their bitwise or.
+      if (!spaced || (digit_0 | digit_1 | digit_2 | digit_3) > 9) break;
+      targets[read] = static_cast<int32_t>(digit_0);
+      targets[read + 1] = static_cast<int32_t>(digit_1);
+      targets[read + 2] = static_cast<int32_t>(digit_2);
+      targets[read + 3] = static_cast<int32_t>(digit_3);
+      read += 4;
+      done += 8;
+    }
+    if (read == count) break;
+    // Otherwise numbers usually come with one blank or line break before them
+    // and no sign: that way has the fewest steps.
+    const char* at = done + is_space(*done);
+    unsigned digit = static_cast<unsigned char>(*at) - unsigned{'0'};
+    bool negative = false;
+    if (digit > 9) {
+      while (is_space(*at)) ++at;
+      negative = *at == '-';
+      at += negative;
+      digit = static_cast<unsigned char>(*at) - unsigned{'0'};
+      if (digit > 9) break;
+    }
     const char* const digits = at;
-    uint32_t magnitude = 0;
-    for (; is_digit(*at); ++at) magnitude = magnitude * 10 + static_cast<uint32_t>(*at - '0');
-    // Between one and nine digits, which cannot leave the 32-bit range, and not
-    // up to the end of the buffer, as the number may go on in the next piece.
-    const std::size_t length = static_cast<std::size_t>(at - digits);
-    if (length - 1 >= 9 || at == end) break;
+    uint32_t magnitude = digit;
+    while ((digit = static_cast<unsigned char>(*++at) - unsigned{'0'}) <= 9)
+      magnitude = magnitude * 10 + digit;
+    // At most nine digits, which cannot leave the 32-bit range, and not up to
+    // the end of the buffer, as the number may go on in the next piece.
+    if (at - digits > 9 || at == end) break;
     targets[read] = static_cast<int32_t>(negative ? 0 - magnitude : magnitude);
     done = at;
   }

@@ -63,8 +63,9 @@ std::size_t read_ints_ready(Input& in, int32_t* targets, std::size_t count) {
       const unsigned digit_1 = static_cast<unsigned char>(done[3]) - unsigned{'0'};
       const unsigned digit_2 = static_cast<unsigned char>(done[5]) - unsigned{'0'};
       const unsigned digit_3 = static_cast<unsigned char>(done[7]) - unsigned{'0'};
-      const bool spaced =
-          is_space(done[0]) & is_space(done[2]) & is_space(done[4]) & is_space(done[6]) & is_space(done[8]);
+      const unsigned spaced = unsigned{is_space(done[0])} & unsigned{is_space(done[2])} &
+                              unsigned{is_space(done[4])} & unsigned{is_space(done[6])} &
+                              unsigned{is_space(done[8])};
       // Each value is at most their bitwise or.
       if (!spaced || (digit_0 | digit_1 | digit_2 | digit_3) > 9) break;
       targets[read] = static_cast<int32_t>(digit_0);

@@ -50,6 +50,11 @@ TEST(RoomFor, CountsWholePiecesAndFlushesWhenNotOneFits) {
 
   Output none;
   EXPECT_EQ(room_for(none, 12), 0u) << "no buffer";
+
+  MemoryConsole tiny;
+  bind_memory_console(tiny, "", 4096, 1);
+  EXPECT_EQ(room_for(tiny.console.out, minimum_capacity), 1u)
+      << "a buffer asked for too small holds the minimum";
 }
 
 }  // namespace

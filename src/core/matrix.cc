@@ -41,6 +41,7 @@ void print_matrix(Output& out, const Matrix& m) {
   // A cell takes at most longest_int + 1 bytes. The cells of a row go out in
   // runs that fit the room left in the buffer, so no cell checks for room.
   constexpr std::size_t widest_cell = longest_int + 1;
+  static_assert(widest_cell <= minimum_capacity);
   const std::size_t width = stored_cols(m);
   for (int32_t r = 0; r < m.rows; ++r) {
     const int32_t* cell = matrix_row(m, r);

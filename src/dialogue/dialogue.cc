@@ -55,6 +55,8 @@ struct CellPrompt {
   std::size_t column_end = 0;  // and end, before "]\n"
 };
 
+static_assert(sizeof CellPrompt{}.text <= minimum_capacity);
+
 constexpr std::string_view cell_prompt_start = "vvedite element [";
 
 void start_row(CellPrompt& prompt, int32_t r) {

@@ -24,8 +24,8 @@ struct Output {
 
 constexpr std::size_t minimum_capacity = 64;
 
-// The buffer holds capacity bytes, at least minimum_capacity; it is empty when
-// it cannot be had.
+// The buffer holds capacity bytes, or minimum_capacity when fewer are asked
+// for; it is empty when it cannot be had.
 Output make_output(int (*drain)(void*, const char*, std::size_t), void* context, std::size_t capacity);
 
 // Hands everything pending to the drain; false once any write has failed.
@@ -41,8 +41,8 @@ inline void put_text(Output& out, std::string_view text) {
 }
 
 // For writing straight into the buffer: how many pieces of at most `longest`
-// bytes fit in the room left, after a flush when not one does. 0 only when
-// there is no buffer.
+// bytes, no more than minimum_capacity, fit in the room left, after a flush
+// when not one does. 0 only when there is no buffer.
 inline std::size_t room_for(Output& out, std::size_t longest) {
   if (out.capacity - out.used < longest) flush(out);
   return (out.capacity - out.used) / longest;

@@ -69,8 +69,8 @@ void start_row(CellPrompt& prompt, int32_t r) {
 
 // The prompts for the next count columns. Nine prompts in ten differ from the
 // last only in the units digit, which is written into the copy: the text
-// itself changes once in ten prompts, and a local copy of it cannot be
-// touched by the writes into the output, so it is not read back each time.
+// itself changes once in ten prompts, so it is seldom copied right after one
+// of its bytes was written, which would hold the processor up each time.
 void put_cell_prompts(Output& out, CellPrompt& prompt, std::size_t count) {
   char text[sizeof prompt.text];
   std::memcpy(text, prompt.text, sizeof text);

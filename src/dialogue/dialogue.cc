@@ -71,6 +71,8 @@ void start_row(CellPrompt& prompt, int32_t r) {
 // last only in the units digit, which is written into the copy: the text
 // itself changes once in ten prompts, so it is seldom copied right after one
 // of its bytes was written, which would hold the processor up each time.
+// Kept in a local copy, it is known not to change by the writes into the
+// output, which spares reloading where its digits are.
 void put_cell_prompts(Output& out, CellPrompt& prompt, std::size_t count) {
   char text[sizeof prompt.text];
   std::memcpy(text, prompt.text, sizeof text);

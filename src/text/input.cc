@@ -54,11 +54,14 @@ std::size_t read_ints_ready(Input& in, int32_t* targets, std::size_t count) {
   const char* const end = in.end;
   const char* done = in.next;
   std::size_t read = 0;
+  // Where the four-number step below is tried again after it did not fit:
+  // input typed otherwise is read one number at a time with few retries.
+  std::size_t step_from = 0;
   for (; read < count; ++read) {
     // Four numbers of one digit, each after one white-space character, with
     // one more after the last to end it inside the buffer: the way a matrix
     // of 0 and 1 is usually typed, taken in one step.
-    while (count - read >= 4 && end - done > 8) {
+    while (read >= step_from && count - read >= 4 && end - done > 8) {
       const unsigned digit_0 = static_cast<unsigned char>(done[1]) - unsigned{'0'};
       const unsigned digit_1 = static_cast<unsigned char>(done[3]) - unsigned{'0'};
       const unsigned digit_2 = static_cast<unsigned char>(done[5]) - unsigned{'0'};
@@ -67,7 +70,10 @@ std::size_t read_ints_ready(Input& in, int32_t* targets, std::size_t count) {
                               unsigned{is_space(done[4])} & unsigned{is_space(done[6])} &
                               unsigned{is_space(done[8])};
       // Each value is at most their bitwise or.
-      if (!spaced || (digit_0 | digit_1 | digit_2 | digit_3) > 9) break;
+      if (!spaced || (digit_0 | digit_1 | digit_2 | digit_3) > 9) {
+        step_from = read + 8;
+        break;
+      }
       targets[read] = static_cast<int32_t>(digit_0);
       targets[read + 1] = static_cast<int32_t>(digit_1);
       targets[read + 2] = static_cast<int32_t>(digit_2);

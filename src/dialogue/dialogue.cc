@@ -119,6 +119,7 @@ void ask_cells(Console& console, std::string_view title, Matrix& m) {
   put_text(console.out, title);
   CellPrompt prompt;
   const std::size_t width = stored_cols(m);
+  if (width == 0) return;  // however many rows, there is nothing to ask
   for (int32_t r = 0; r < m.rows; ++r) {
     start_row(prompt, r);
     int32_t* const row = matrix_row(m, r);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -120,6 +121,87 @@ TEST(Dialogue, CellPromptsCountThroughEveryNumberOfDigits) {
       at += want.size();
     }
   EXPECT_EQ(run.output.compare(at, 20, "vvod matrizi klucha\n"), 0);
+}
+
+// "vvedite element [r][c]\n" for every cell of a rows x cols matrix, in order.
+std::string cell_prompts(int32_t rows, int32_t cols) {
+  std::string prompts;
+  for (int32_t r = 0; r < rows; ++r)
+    for (int32_t c = 0; c < cols; ++c)
+      prompts += "vvedite element [" + std::to_string(r) + "][" + std::to_string(c) + "]\n";
+  return prompts;
+}
+
+TEST(Dialogue, CellPromptsCountThroughEveryNumberOfDigitsWithAnswersTypedAhead) {
+  // Every answer is typed ahead, so the prompts of a row go out many at once.
+  // The lock's cells are mostly 0 and 1 with a longer number now and then.
+  struct Case {
+    const char* name;
+    int32_t rows, cols;
+    std::size_t chunk, output_capacity;
+  };
+  const Case cases[] = {
+      {"columns past 9, 99 and 999", 2, 1001, 4096, 4096},
+      {"rows past 9, 99 and 999", 1001, 2, 4096, 4096},
+      {"columns past 9999 and 99999", 1, 100001, 4096, 4096},
+      {"rows past 9999 and 99999", 100001, 1, 4096, 64},
+      {"rows and columns past 9 and 99, small buffer", 101, 102, 4096, 64},
+      {"a byte at a time", 12, 11, 1, 64},
+      {"pieces of 7 bytes", 11, 12, 7, 64},
+  };
+  for (const Case& c : cases) {
+    std::string input = std::to_string(c.rows) + " " + std::to_string(c.cols) + "\n1 1\n";
+    std::string echo;
+    for (int32_t r = 0; r < c.rows; ++r) {
+      for (int32_t col = 0; col < c.cols; ++col) {
+        const std::string cell = std::to_string(col % 7 == 6 ? r * 1000 + col : (r + col) % 2);
+        input += cell + (col + 1 < c.cols ? " " : "\n");
+        echo += cell + " ";
+      }
+      echo += "\n";
+    }
+    input += "1\n";
+    MemoryConsole m;
+    bind_memory_console(m, input, c.chunk, c.output_capacity);
+    ASSERT_EQ(run_dialogue(m.console), 0) << c.name;
+    const std::string want = size_prompts + "vvod matrizi zamka\n" + cell_prompts(c.rows, c.cols) +
+                             "vvod matrizi klucha\nvvedite element [0][0]\nmatriza zamka\n" + echo +
+                             "matriza klucha\n1 \n";
+    ASSERT_GE(m.output.size(), want.size()) << c.name;
+    // One mismatch shown where it starts, not the whole transcript.
+    const auto [first_wrong, ignored] = std::mismatch(want.begin(), want.end(), m.output.begin());
+    const std::size_t at = static_cast<std::size_t>(first_wrong - want.begin());
+    EXPECT_EQ(at, want.size()) << c.name << ": from byte " << at << " the output is \""
+                               << m.output.substr(at, 60) << "\" and should be \"" << want.substr(at, 60)
+                               << "\"";
+  }
+}
+
+TEST(Dialogue, NoPromptGoesOutAheadOfItsAnswerOrStaysBehindAWait) {
+  // At each wait for input, the prompts out are one more than the answers
+  // that the input given so far holds whole: the prompt for the answer
+  // awaited is out, and none after it.
+  const std::string input = "3 5 2 2\n1 0 1 0 1\n0 12 0 1 0\n-1 0 0 0 1\n1 1\n1 0\n";
+  for (std::size_t chunk : {1, 2, 3, 5, 8, 13, 64}) {
+    MemoryConsole m;
+    bind_memory_console(m, input, chunk, 64);
+    ASSERT_EQ(run_dialogue(m.console), 0) << "chunks of " << chunk;
+    ASSERT_FALSE(m.seen_at_fill.empty());
+    for (std::size_t i = 0; i < m.seen_at_fill.size(); ++i) {
+      const std::string given = input.substr(0, i * chunk);
+      std::size_t whole_answers = 0;
+      for (std::size_t at = 1; at < given.size(); ++at)
+        whole_answers += given[at] <= ' ' && given[at - 1] > ' ';
+      const std::string seen = m.output.substr(0, m.seen_at_fill[i]);
+      std::size_t prompts = 0;
+      for (std::size_t at = seen.find("vvedite "); at != std::string::npos;
+           at = seen.find("vvedite ", at + 1))
+        ++prompts;
+      EXPECT_EQ(prompts, whole_answers + 1) << "chunks of " << chunk << ", wait " << i << " after: " << seen;
+      EXPECT_TRUE(seen.ends_with("]\n") || seen.ends_with("klucha\n") || seen.ends_with("skvagini\n"))
+          << "chunks of " << chunk << ", wait " << i << " after: " << seen;
+    }
+  }
 }
 
 TEST(Dialogue, SameResultOnOneLineOrOnePerLine) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "memory_console.h"
 
@@ -87,6 +88,111 @@ TEST(ReadInt, OutOfRangeStandsForTheNearerBound) {
     EXPECT_EQ(reads_of(c.text, reads, 4096), c.want) << c.name;
     EXPECT_EQ(reads_of(c.text, reads, 3), c.want) << c.name << ", three bytes at a time";
   }
+}
+
+// The dialogue's way of reading: the numbers ready in the buffer in one go,
+// then one read that may wait, and again. Shows the reads as reads_of does.
+std::string batch_reads_of(const std::string& text, int reads, std::size_t chunk) {
+  MemoryConsole m;
+  bind_memory_console(m, text, chunk);
+  std::vector<int32_t> targets(static_cast<std::size_t>(reads), 99);
+  std::string shown;
+  std::size_t done = 0;
+  while (done < targets.size()) {
+    const std::size_t ready = read_ints_ready(m.console.in, targets.data() + done, targets.size() - done);
+    if (ready > targets.size() - done) return "more read than asked for";
+    for (std::size_t i = 0; i < ready; ++i) shown += std::to_string(targets[done + i]) + " ";
+    done += ready;
+    if (done == targets.size()) break;
+    int32_t& target = targets[done++];
+    const bool ok = read_int(m.console.in, target);
+    if (!ok && target != 99) return "target changed by a failed read";
+    shown += (ok ? std::to_string(target) : "-") + " ";
+  }
+  if (!shown.empty()) shown.pop_back();
+  return shown;
+}
+
+// Chunk sizes around the lengths of the numbers and of the four-number step,
+// so that each number and each step is cut at every place by some refill.
+constexpr std::size_t chunks[] = {1, 2, 3, 4, 5, 7, 8, 9, 10, 16, 4096};
+
+TEST(ReadInt, NumbersOfEveryFormAcrossRefills) {
+  struct Case {
+    const char* name;
+    std::string text;
+    int reads;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"one-digit numbers, one blank apart", "0 1 0 1 0 1 0 1 0 1", 10, "0 1 0 1 0 1 0 1 0 1"},
+      {"one-digit numbers on lines", "1\n0\n1\n1\n0\n1\n0\n0\n1\n", 10, "1 0 1 1 0 1 0 0 1 -"},
+      {"every white-space character between", "1\t2\v3\f4\r5\n6 7\t8\v9", 9, "1 2 3 4 5 6 7 8 9"},
+      {"two blanks between", "1  2 3 4 5 6 7 8 9", 9, "1 2 3 4 5 6 7 8 9"},
+      {"a line break after a carriage return", "1\r\n2\r\n3\r\n4\r\n5\r\n", 5, "1 2 3 4 5"},
+      {"white space before the first", "\n\n 7 8 9 1 2 3", 6, "7 8 9 1 2 3"},
+      {"a longer number among one-digit ones", "1 2 3 45 6 7 8 9 1", 9, "1 2 3 45 6 7 8 9 1"},
+      {"a longer number last of four", "1 2 3 45 6", 5, "1 2 3 45 6"},
+      {"digits whose bitwise or passes 9", "8 3 8 3 8 3 8 3 2", 9, "8 3 8 3 8 3 8 3 2"},
+      {"negative among one-digit ones", "1 -2 3 4 5 -6 7 8 9", 9, "1 -2 3 4 5 -6 7 8 9"},
+      {"plus among one-digit ones", "1 2 +3 4 5 6 7 8", 8, "1 2 3 4 5 6 7 8"},
+      {"leading zeros", "007 -0042 +000 0000000000000000001", 4, "7 -42 0 1"},
+      {"nine and ten digits", "999999999 -999999999 1000000000 -1000000000", 4,
+       "999999999 -999999999 1000000000 -1000000000"},
+      {"out of range among short ones", "1 99999999999 2 -99999999999 3", 5, "1 2147483647 2 -2147483648 3"},
+      {"the last number ends the input", "1 2 3 4", 5, "1 2 3 4 -"},
+      {"the last number ends the input after a step", "1 2 3 4 5 6 7 8 9", 10, "1 2 3 4 5 6 7 8 9 -"},
+      {"a longer number fourth of four", "1 2 3 4 56 7", 6, "1 2 3 4 56 7"},
+      {"a letter after the fourth of four", "1 2 3 4 5x 6", 6, "1 2 3 4 5 -"},
+      {"a sign right after a number", "1-2 3 4 5 6", 6, "1 -2 3 4 5 6"},
+      {"a letter right after the first number", "1x2 3 4 5 6", 3, "1 - -"},
+      {"a colon, one past 9, among one-digit numbers", "0 1 2 : 4 5 6", 7, "0 1 2 - - - -"},
+      {"three digits second", "0 123 4 5 6 7 8", 7, "0 123 4 5 6 7 8"},
+      {"three digits third", "0 1 234 5 6 7 8", 7, "0 1 234 5 6 7 8"},
+      {"three digits fourth", "0 1 2 345 6 7 8", 7, "0 1 2 345 6 7 8"},
+      {"ten digits past the range", "2147483648 4294967296 -2147483649 9999999999 1", 5,
+       "2147483647 2147483647 -2147483648 2147483647 1"},
+      {"a letter stops every later read", "1 2 3 x 4 5 6 7", 6, "1 2 3 - - -"},
+      {"a letter right after a digit", "1 2 3 4x 5 6 7", 6, "1 2 3 4 - -"},
+      {"a lone minus", "1 2 - 3 4 5 6", 4, "1 2 - 3"},
+      {"NUL after a digit stays in the input",
+       std::string("1 2 3 4\0"
+                   " 5 6",
+                   12),
+       6, "1 2 3 4 - -"},
+      {"NUL between one-digit numbers",
+       std::string("1 2\0"
+                   "3 4 5",
+                   9),
+       4, "1 2 - -"},
+  };
+  for (const Case& c : cases)
+    for (std::size_t chunk : chunks) {
+      EXPECT_EQ(reads_of(c.text, c.reads, chunk), c.want) << c.name << ", chunks of " << chunk;
+      EXPECT_EQ(batch_reads_of(c.text, c.reads, chunk), c.want)
+          << c.name << ", read ahead, chunks of " << chunk;
+    }
+}
+
+TEST(ReadIntsReady, TakesOnlyWhatIsInTheBufferAndAskedFor) {
+  MemoryConsole m;
+  bind_memory_console(m, "1 2 3 4 5 6 7 8 9 10 11", 11);
+  int32_t first = 0;
+  ASSERT_TRUE(read_int(m.console.in, first));
+  ASSERT_EQ(m.seen_at_fill.size(), 1u);
+
+  // "1 2 3 4 5 6" is in the buffer: 6 reaches its end, so it stays.
+  int32_t targets[8] = {};
+  EXPECT_EQ(read_ints_ready(m.console.in, targets, 3), 3u) << "no more than asked for";
+  EXPECT_EQ(read_ints_ready(m.console.in, targets + 3, 5), 1u) << "none that reaches the end of the buffer";
+  EXPECT_EQ(m.seen_at_fill.size(), 1u) << "never waits for input";
+  EXPECT_EQ(read_ints_ready(m.console.in, targets + 4, 4), 0u);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(targets[i], i + 2) << "target " << i;
+
+  // The number cut by the end of the buffer is read whole by read_int.
+  ASSERT_TRUE(read_int(m.console.in, first));
+  EXPECT_EQ(first, 6);
+  EXPECT_EQ(m.seen_at_fill.size(), 2u);
 }
 
 TEST(ReadInt, WritesOutPendingPromptsBeforeWaitingForInput) {

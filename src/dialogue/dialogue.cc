@@ -44,23 +44,94 @@ void ask_size(Console& console, std::string_view prompt, int32_t& size) {
   read_int(console.in, size);
 }
 
-// One prompt per cell, row by row; a cell whose read fails keeps its 0.
+// "vvedite element [r][c]\n" for the cells of one row. The prompts of a row
+// differ only in the column number, so the prompt is kept as text whose
+// column digits are counted up in place, and each goes out as one copy of
+// fixed length.
+struct CellPrompt {
+  // The longest prompt, with r and c of ten digits each, is 41 bytes.
+  char text[48] = {};
+  std::size_t column = 0;      // where c's digits begin
+  std::size_t column_end = 0;  // and end, before "]\n"
+};
+
+static_assert(sizeof CellPrompt{}.text <= minimum_capacity);
+
+constexpr std::string_view cell_prompt_start = "vvedite element [";
+
+void start_row(CellPrompt& prompt, int32_t r) {
+  char* const row_number = std::copy(cell_prompt_start.begin(), cell_prompt_start.end(), prompt.text);
+  char* const column = std::copy_n("][", 2, write_int(row_number, r));
+  std::copy_n("0]\n", 3, column);
+  prompt.column = static_cast<std::size_t>(column - prompt.text);
+  prompt.column_end = prompt.column + 1;
+}
+
+// The prompts for the next count columns. Nine prompts in ten differ from the
+// last only in the units digit, which is written into the copy: the text
+// itself changes once in ten prompts, so it is seldom copied right after one
+// of its bytes was written, which would hold the processor up each time.
+// Kept in a local copy, it is known not to change by the writes into the
+// output, which spares reloading where its digits are.
+void put_cell_prompts(Output& out, CellPrompt& prompt, std::size_t count) {
+  char text[sizeof prompt.text];
+  std::memcpy(text, prompt.text, sizeof text);
+  char* const column = text + prompt.column;
+  char* column_end = text + prompt.column_end;
+  std::size_t units_at = prompt.column_end - 1;
+  std::size_t size = prompt.column_end + 2;
+  char units = text[units_at];
+  while (count > 0) {
+    const std::size_t run = std::min(count, room_for(out, sizeof text));
+    if (run == 0) break;  // no buffer to write into
+    char* at = out.buffer.get() + out.used;
+    for (std::size_t i = 0; i < run; ++i) {
+      std::memcpy(at, text, sizeof text);
+      at[units_at] = units;
+      at += size;
+      if (units != '9') {
+        ++units;
+        continue;
+      }
+      text[units_at] = '9';
+      char* const counted_end = count_up(column, column_end);
+      if (counted_end != column_end) {
+        column_end = counted_end;
+        std::copy_n("]\n", 2, column_end);
+        ++units_at;
+        ++size;
+      }
+      units = '0';
+    }
+    out.used = static_cast<std::size_t>(at - out.buffer.get());
+    count -= run;
+  }
+  text[units_at] = units;
+  std::memcpy(prompt.text, text, sizeof text);
+  prompt.column_end = static_cast<std::size_t>(column_end - text);
+}
+
+// One prompt per cell, row by row; a cell whose read fails keeps its 0. The
+// answers already typed are read first and their prompts written after them
+// in one go; the prompt of an answer that may have to be waited for goes out
+// before the read that waits.
 void ask_cells(Console& console, std::string_view title, Matrix& m) {
-  constexpr std::string_view prompt_start = "vvedite element [";
   put_text(console.out, title);
+  CellPrompt prompt;
+  const std::size_t width = stored_cols(m);
+  if (width == 0) return;  // however many rows, there is nothing to ask
   for (int32_t r = 0; r < m.rows; ++r) {
-    // "vvedite element [r][" is the same for the whole row.
-    char row_prompt[32] = {};
-    char* end = std::copy(prompt_start.begin(), prompt_start.end(), row_prompt);
-    end = write_int(end, r);
-    end = std::copy_n("][", 2, end);
-    const std::size_t row_prompt_size = static_cast<std::size_t>(end - row_prompt);
-    int32_t* row = matrix_row(m, r);
-    for (int32_t c = 0; c < m.cols; ++c) {
-      put_short_text(console.out, row_prompt, row_prompt_size);
-      put_int(console.out, c);
-      put_text(console.out, "]\n");
+    start_row(prompt, r);
+    int32_t* const row = matrix_row(m, r);
+    std::size_t c = 0;
+    while (c < width) {
+      const std::size_t ready = read_ints_ready(console.in, row + c, width - c);
+      put_cell_prompts(console.out, prompt, ready);
+      c += ready;
+      if (c == width) break;
+      put_cell_prompts(console.out, prompt, 1);
       read_int(console.in, row[c]);
+      ++c;
     }
   }
 }

@@ -31,3 +31,11 @@ Input make_input(std::size_t (*fill)(void*, char*, std::size_t), void* context, 
 // range stands for the nearer bound. Gives false, leaving target as it was,
 // when no digit follows; the character that stopped the read stays in place.
 bool read_int(Input& in, int32_t& target);
+
+// Reads numbers into targets[0], targets[1], ... for as long as the next one
+// lies whole in what was read already and is in the common form: up to nine
+// digits, perhaps after a minus. Gives how many were read, at most count; the
+// first number that is not taken stays in the input for read_int. So the
+// numbers typed ahead are read without waiting and without the pending
+// prompts going out.
+std::size_t read_ints_ready(Input& in, int32_t* targets, std::size_t count);

@@ -5,6 +5,7 @@ Output make_output(int (*drain)(void*, const char*, std::size_t), void* context,
   Output out;
   out.drain = drain;
   out.context = context;
+  if (capacity < minimum_capacity) capacity = minimum_capacity;
   out.buffer = zeroed_storage<char>(capacity);
   out.capacity = out.buffer ? capacity : 0;
   return out;

@@ -24,8 +24,8 @@ struct Output {
 
 constexpr std::size_t minimum_capacity = 64;
 
-// The buffer holds capacity bytes, at least minimum_capacity; it is empty when
-// it cannot be had.
+// The buffer holds capacity bytes, or minimum_capacity when fewer are asked
+// for; it is empty when it cannot be had.
 Output make_output(int (*drain)(void*, const char*, std::size_t), void* context, std::size_t capacity);
 
 // Hands everything pending to the drain; false once any write has failed.
@@ -40,14 +40,12 @@ inline void put_text(Output& out, std::string_view text) {
   out.used += text.size();
 }
 
-// Writes the first size bytes of source as one copy of fixed length, which
-// the compiler does inline: for short texts written millions of times.
-template <std::size_t length>
-inline void put_short_text(Output& out, const char (&source)[length], std::size_t size) {
-  static_assert(length <= minimum_capacity);
-  if (out.capacity - out.used < length) flush(out);
-  std::memcpy(out.buffer.get() + out.used, source, length);
-  out.used += size;
+// For writing straight into the buffer: how many pieces of at most `longest`
+// bytes, no more than minimum_capacity, fit in the room left, after a flush
+// when not one does. 0 only when there is no buffer.
+inline std::size_t room_for(Output& out, std::size_t longest) {
+  if (out.capacity - out.used < longest) flush(out);
+  return (out.capacity - out.used) / longest;
 }
 
 inline void put_char(Output& out, char c) {
@@ -67,6 +65,23 @@ inline char* write_int(char* at, int32_t value) {
     return at + 1;
   }
   return std::to_chars(at, at + longest_int, value).ptr;
+}
+
+// Counts the decimal number in [first, last) up by one in place; gives the new
+// end, one past last when every digit was 9 and the number grew a digit.
+inline char* count_up(char* first, char* last) {
+  char* digit = last - 1;
+  while (*digit == '9') {
+    *digit = '0';
+    if (digit == first) {
+      *first = '1';
+      *last = '0';
+      return last + 1;
+    }
+    --digit;
+  }
+  ++*digit;
+  return last;
 }
 
 inline void put_int(Output& out, int32_t value) {

@@ -1,5 +1,5 @@
 # The Windows package: cpack in the build folder makes keyfit-VERSION-win64.zip,
-# holding keyfit.exe, the README and the LICENSE in a folder of the same name.
+# holding keyfit.exe, the README and the LICENSE.
 install(TARGETS keyfit RUNTIME DESTINATION . COMPONENT windows_zip)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . COMPONENT windows_zip)
 set(CPACK_GENERATOR ZIP)

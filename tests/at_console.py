@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Runs a command at a console: under Wine a program gets a console when its
 standard input is a pseudo-terminal. The command runs in a new session with
-no controlling terminal, with the pseudo-terminal as standard input and
-output, under a timeout; what it writes there is copied to standard output.
+no controlling terminal, with the pseudo-terminal as standard input, under a
+timeout; what the console shows on the terminal is read and dropped.
 
 Usage: at_console.py TIMEOUT_SECONDS COMMAND...
 """
@@ -19,18 +19,21 @@ def main():
     timeout = float(sys.argv[1])
     command = sys.argv[2:]
     master, slave = pty.openpty()
-    child = subprocess.Popen(command, stdin=slave, stdout=slave, start_new_session=True)
+    child = subprocess.Popen(command, stdin=slave, start_new_session=True)
     os.close(slave)
     deadline = time.monotonic() + timeout
-    screen = bytearray()
     # Keep reading the terminal, so the console never blocks on a full one.
+    terminal_open = True
     while child.poll() is None and time.monotonic() < deadline:
+        if not terminal_open:
+            time.sleep(0.05)
+            continue
         ready, _, _ = select.select([master], [], [], 0.05)
         if ready:
             try:
-                screen += os.read(master, 65536)
+                os.read(master, 65536)
             except OSError:
-                break
+                terminal_open = False
     status = child.poll()
     if status is None:
         os.killpg(child.pid, signal.SIGKILL)
@@ -38,7 +41,6 @@ def main():
         status = 1
         print(f"at_console.py: timed out after {timeout} s", file=sys.stderr)
     os.close(master)
-    sys.stdout.write(screen.decode("utf-8", "replace"))
     return status
 
 

@@ -14,5 +14,5 @@ for dll in $dlls; do
       ;;
   esac
 done
-echo "$2 loads: $dlls"
+echo "$2 loads:" $dlls
 exit $status

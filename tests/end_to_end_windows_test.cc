@@ -130,7 +130,8 @@ TEST(EndToEndWindows, ScriptedClientThatWaitsForEachPrompt) {
   for (const Step& step : steps) {
     ASSERT_TRUE(read_until(child.from_stdout, seen, step.prompt, 10)) << "no prompt " << step.prompt;
     DWORD written = 0;
-    ASSERT_TRUE(WriteFile(child.to_stdin, step.answer, static_cast<DWORD>(strlen(step.answer)), &written, nullptr));
+    ASSERT_TRUE(
+        WriteFile(child.to_stdin, step.answer, static_cast<DWORD>(strlen(step.answer)), &written, nullptr));
   }
   const std::string rest =
       "matriza zamka\n1 1 \n0 0 \nmatriza klucha\n1 1 \n"

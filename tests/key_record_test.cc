@@ -66,7 +66,8 @@ TEST(KeyRecord, WhichRecordsEndTheKeyWait) {
 // A record of another kind ends nothing, whatever its key fields were left
 // holding.
 TEST(KeyRecord, OnlyKeyEventsCount) {
-  for (uint16_t event_type : {record_kind::mouse, record_kind::window_size, record_kind::menu, record_kind::focus}) {
+  for (uint16_t event_type :
+       {record_kind::mouse, record_kind::window_size, record_kind::menu, record_kind::focus}) {
     const KeyRecord record{event_type, true, 'A', u'a'};
     EXPECT_FALSE(ends_key_wait(record)) << "event type " << event_type;
   }

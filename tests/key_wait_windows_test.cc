@@ -46,7 +46,10 @@ INPUT_RECORD focus(bool gained) {
 std::vector<INPUT_RECORD> typed(const std::string& text) {
   std::vector<INPUT_RECORD> records;
   for (char c : text) {
-    const WORD virtual_key = c == '\r' ? VK_RETURN : c == ' ' ? VK_SPACE : c == 0x1a ? 'Z' : static_cast<WORD>(c);
+    const WORD virtual_key = c == '\r'   ? VK_RETURN
+                             : c == ' '  ? VK_SPACE
+                             : c == 0x1a ? 'Z'
+                                         : static_cast<WORD>(c);
     const DWORD control_keys = c == 0x1a ? LEFT_CTRL_PRESSED : 0;
     records.push_back(key(true, virtual_key, static_cast<wchar_t>(c), control_keys));
     records.push_back(key(false, virtual_key, static_cast<wchar_t>(c), control_keys));
@@ -62,8 +65,8 @@ struct ConsoleInput {
 ConsoleInput open_console_input() {
   SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
   auto open = [&] {
-    return CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
-                       OPEN_EXISTING, 0, nullptr);
+    return CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                       &inheritable, OPEN_EXISTING, 0, nullptr);
   };
   ConsoleInput console;
   console.handle = open();
@@ -78,7 +81,8 @@ ConsoleInput open_console_input() {
 
 void write_records(const ConsoleInput& console, const std::vector<INPUT_RECORD>& records) {
   DWORD written = 0;
-  ASSERT_TRUE(WriteConsoleInputW(console.handle, records.data(), static_cast<DWORD>(records.size()), &written));
+  ASSERT_TRUE(
+      WriteConsoleInputW(console.handle, records.data(), static_cast<DWORD>(records.size()), &written));
   ASSERT_EQ(written, records.size());
 }
 
@@ -110,8 +114,10 @@ void start_waiting(const ConsoleInput& console, Child& child, const std::string&
   CloseHandle(child.to_stdin);
   child.to_stdin = nullptr;
   std::string out;
-  ASSERT_TRUE(read_until(child.from_stdout, out, last_report, 10)) << name << ": every result is out before the wait";
-  ASSERT_TRUE(waiting_within(console, 5)) << name << ": no line input, echo or processed input while it waits";
+  ASSERT_TRUE(read_until(child.from_stdout, out, last_report, 10))
+      << name << ": every result is out before the wait";
+  ASSERT_TRUE(waiting_within(console, 5))
+      << name << ": no line input, echo or processed input while it waits";
 }
 
 TEST(KeyWaitWindows, EndsAtTheFirstKeyPressThatCounts) {
@@ -170,49 +176,47 @@ TEST(KeyWaitWindows, DialogueTypedAtTheConsole) {
       "vvedite visotu matrizi klucha\n"
       "vvedite shirinu matrizi klucha\n";
   const Case cases[] = {
-      {"three typed lines", "1 2\r2 0 1 1\r1\r",
-       sizes +
-           "vvod matrizi zamka\n"
-           "vvedite element [0][0]\n"
-           "vvedite element [0][1]\n"
-           "vvod matrizi klucha\n"
-           "vvedite element [0][0]\n"
-           "matriza zamka\n"
-           "2 0 \n"
-           "matriza klucha\n"
-           "1 \n"
-           "vpravo na 1, vniz na 0, povorot ne nugen\n"
-           "povorot na 90 gradusov\n"
-           "1 \n"
-           "vpravo na 1, vniz na 0, podxodit\n"
-           "povorot na 180 gradusov\n"
-           "1 \n"
-           "vpravo na 1, vniz na 0, podxodit\n"
-           "povorot na 270 gradusov\n"
-           "1 \n"
-           "vpravo na 1, vniz na 0, podxodit\n"},
+      {"four typed lines", "1 2\r1 1\r2 0\r1\r",
+       sizes + "vvod matrizi zamka\n"
+               "vvedite element [0][0]\n"
+               "vvedite element [0][1]\n"
+               "vvod matrizi klucha\n"
+               "vvedite element [0][0]\n"
+               "matriza zamka\n"
+               "2 0 \n"
+               "matriza klucha\n"
+               "1 \n"
+               "vpravo na 1, vniz na 0, povorot ne nugen\n"
+               "povorot na 90 gradusov\n"
+               "1 \n"
+               "vpravo na 1, vniz na 0, podxodit\n"
+               "povorot na 180 gradusov\n"
+               "1 \n"
+               "vpravo na 1, vniz na 0, podxodit\n"
+               "povorot na 270 gradusov\n"
+               "1 \n"
+               "vpravo na 1, vniz na 0, podxodit\n"},
       // Ctrl-Z and Enter end the input: the key's cell keeps its 0, and a key
       // with no tooth fits at once.
       {"Ctrl-Z at the start of a line", "1 1\r1 1\r7\r\x1a\r",
-       sizes +
-           "vvod matrizi zamka\n"
-           "vvedite element [0][0]\n"
-           "vvod matrizi klucha\n"
-           "vvedite element [0][0]\n"
-           "matriza zamka\n"
-           "7 \n"
-           "matriza klucha\n"
-           "0 \n"
-           "vpravo na 0, vniz na 0, povorot ne nugen\n"
-           "povorot na 90 gradusov\n"
-           "0 \n"
-           "vpravo na 0, vniz na 0, podxodit\n"
-           "povorot na 180 gradusov\n"
-           "0 \n"
-           "vpravo na 0, vniz na 0, podxodit\n"
-           "povorot na 270 gradusov\n"
-           "0 \n"
-           "vpravo na 0, vniz na 0, podxodit\n"},
+       sizes + "vvod matrizi zamka\n"
+               "vvedite element [0][0]\n"
+               "vvod matrizi klucha\n"
+               "vvedite element [0][0]\n"
+               "matriza zamka\n"
+               "7 \n"
+               "matriza klucha\n"
+               "0 \n"
+               "vpravo na 0, vniz na 0, povorot ne nugen\n"
+               "povorot na 90 gradusov\n"
+               "0 \n"
+               "vpravo na 0, vniz na 0, podxodit\n"
+               "povorot na 180 gradusov\n"
+               "0 \n"
+               "vpravo na 0, vniz na 0, podxodit\n"
+               "povorot na 270 gradusov\n"
+               "0 \n"
+               "vpravo na 0, vniz na 0, podxodit\n"},
   };
   const ConsoleInput console = open_console_input();
   ASSERT_NE(console.handle, INVALID_HANDLE_VALUE) << "this test runs at a console";
@@ -222,7 +226,8 @@ TEST(KeyWaitWindows, DialogueTypedAtTheConsole) {
     options.stdin_handle = console.handle;
     Child child = start_keyfit(options);
     std::string out;
-    ASSERT_TRUE(read_until(child.from_stdout, out, sizes.substr(0, 32), 10)) << c.name << ": the first prompt";
+    ASSERT_TRUE(read_until(child.from_stdout, out, sizes.substr(0, 32), 10))
+        << c.name << ": the first prompt";
     write_records(console, typed(c.typed));
     ASSERT_TRUE(read_until(child.from_stdout, out, c.want, 10)) << c.name << ": got\n" << out;
     ASSERT_TRUE(waiting_within(console, 5)) << c.name;

@@ -26,7 +26,8 @@ std::wstring keyfit_path() {
 
 HANDLE open_inheritable(const wchar_t* path, DWORD access) {
   SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
-  return CreateFileW(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING, 0, nullptr);
+  return CreateFileW(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING, 0,
+                     nullptr);
 }
 
 void close_handle(HANDLE& handle) {
@@ -41,7 +42,8 @@ bool read_available(HANDLE pipe, std::string& text) {
   while (available > 0) {
     char bytes[65536];
     DWORD got = 0;
-    if (!ReadFile(pipe, bytes, available < sizeof bytes ? available : sizeof bytes, &got, nullptr)) return false;
+    if (!ReadFile(pipe, bytes, available < sizeof bytes ? available : sizeof bytes, &got, nullptr))
+      return false;
     text.append(bytes, got);
     available -= got;
   }
@@ -84,8 +86,8 @@ Child start_keyfit(const ChildOptions& options) {
   std::wstring path = keyfit_path();
   std::wstring command_line = L"\"" + path + L"\"";
   const DWORD flags = options.share_console ? 0 : DETACHED_PROCESS;
-  if (!CreateProcessW(path.c_str(), command_line.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr, &startup,
-                      &started))
+  if (!CreateProcessW(path.c_str(), command_line.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
+                      &startup, &started))
     std::abort();
   CloseHandle(started.hThread);
   child.process = started.hProcess;
@@ -108,7 +110,8 @@ bool still_running(HANDLE process, double seconds) {
   return WaitForSingleObject(process, static_cast<DWORD>(seconds * 1000)) == WAIT_TIMEOUT;
 }
 
-ProgramRun finish_keyfit(Child& child, const std::string& input, double timeout_seconds, std::size_t read_limit) {
+ProgramRun finish_keyfit(Child& child, const std::string& input, double timeout_seconds,
+                         std::size_t read_limit) {
   ProgramRun run;
   const double deadline = seconds_now() + timeout_seconds;
   // The input goes on a thread of its own, so that a child blocked on a full
@@ -117,7 +120,8 @@ ProgramRun finish_keyfit(Child& child, const std::string& input, double timeout_
     std::size_t written = 0;
     while (child.to_stdin && written < input.size()) {
       DWORD n = 0;
-      if (!WriteFile(child.to_stdin, input.data() + written, static_cast<DWORD>(input.size() - written), &n, nullptr))
+      if (!WriteFile(child.to_stdin, input.data() + written, static_cast<DWORD>(input.size() - written), &n,
+                     nullptr))
         break;
       written += n;
     }

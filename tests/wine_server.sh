@@ -8,9 +8,13 @@ export WINEDEBUG=-all DISPLAY=
 case "$1" in
   start)
     mkdir -p "$WINEPREFIX"
-    wineserver -p
+    # The server and the processes that wineboot leaves running must not hold
+    # the test run's output open, or it would wait for them.
+    log="$WINEPREFIX/wine_server.log"
+    # One already running for this prefix (status 2) serves as well.
+    wineserver -p </dev/null >"$log" 2>&1 || [ $? = 2 ]
     # No Mono or Gecko for a new prefix: the tests need neither.
-    WINEDLLOVERRIDES="mscoree,mshtml=" wineboot
+    WINEDLLOVERRIDES="mscoree,mshtml=" wineboot </dev/null >>"$log" 2>&1
     ;;
   stop)
     wineserver -k || true

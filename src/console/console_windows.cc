@@ -91,7 +91,8 @@ bool bind_standard_console(Console& console) {
   const bool typed = is_console(GetStdHandle(STD_INPUT_HANDLE));
   console.out = make_output(write_standard_output, nullptr, output_capacity);
   console.err = make_output(write_standard_error, nullptr, error_capacity);
-  console.in = make_input(typed ? read_console_input : read_standard_input, nullptr, input_capacity, &console.out);
+  console.in =
+      make_input(typed ? read_console_input : read_standard_input, nullptr, input_capacity, &console.out);
   console.wait_for_key = wait_for_key;
   if (console.out.buffer && console.err.buffer && console.in.buffer) return true;
   constexpr char message[] = "keyfit: cannot allocate the console buffers\n";

@@ -52,8 +52,8 @@ void read_key_press(HANDLE input) {
 
 void wait_for_key() {
   // The console's own input, whatever standard input is.
-  const HANDLE input = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                   nullptr, OPEN_EXISTING, 0, nullptr);
+  const HANDLE input = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
   if (input == INVALID_HANDLE_VALUE) return;
   DWORD previous = 0;
   if (!GetConsoleMode(input, &previous)) {
@@ -67,8 +67,8 @@ void wait_for_key() {
   SetConsoleCtrlHandler(restore_on_control, TRUE);
 
   // No line input, no echo, and Ctrl-C arrives as a key.
-  const DWORD raw = previous & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT |
-                                                   ENABLE_VIRTUAL_TERMINAL_INPUT);
+  const DWORD raw = previous & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
+                                                   ENABLE_PROCESSED_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT);
   if (SetConsoleMode(input, raw)) read_key_press(input);
   SetConsoleMode(input, previous);
 

@@ -1,4 +1,5 @@
-// The closing key wait, on the controlling terminal.
+// The closing key wait, on the controlling terminal (on Windows, the console;
+// there the terminal below means the console and a signal a control event).
 #pragma once
 
 // Waits for one key press on the controlling terminal, whatever standard input

@@ -7,12 +7,13 @@
 #include "console/key_record.h"
 #include "console/terminal.h"
 
-namespace {
-
-// Arrows and function keys then come as keys, not as escape sequences.
+// Older MinGW-w64 headers lack it. Switched off for the wait, so that arrows
+// and function keys come as key records, not as escape sequences.
 #ifndef ENABLE_VIRTUAL_TERMINAL_INPUT
 #define ENABLE_VIRTUAL_TERMINAL_INPUT 0x0200
 #endif
+
+namespace {
 
 // The one piece of global state: the mode to put back, for the control
 // handler, which runs on a thread of its own.

@@ -68,6 +68,14 @@ if(CMAKE_CROSSCOMPILING)
     set_tests_properties(${test} PROPERTIES TIMEOUT 120)
   endforeach()
 
+  # keyfit.exe at a terminal that is Wine's controlling terminal, typed at
+  # byte by byte as a user types.
+  add_test(NAME KeyWaitWindows.TypedAtTheTerminal
+           COMMAND ${KEYFIT_PYTHON} ${PROJECT_SOURCE_DIR}/tests/keyfit_at_terminal.py $<TARGET_FILE:keyfit>
+                   ${CMAKE_CROSSCOMPILING_EMULATOR})
+  set_tests_properties(KeyWaitWindows.TypedAtTheTerminal PROPERTIES TIMEOUT 300)
+  list(APPEND console_tests KeyWaitWindows.TypedAtTheTerminal)
+
   add_test(NAME Wine.StartServer COMMAND sh ${PROJECT_SOURCE_DIR}/tests/wine_server.sh start)
   add_test(NAME Wine.StopServer COMMAND sh ${PROJECT_SOURCE_DIR}/tests/wine_server.sh stop)
   set_tests_properties(Wine.StartServer Wine.StopServer PROPERTIES ENVIRONMENT WINEPREFIX=${wine_prefix})

@@ -3,6 +3,7 @@
 // transcripts are the hand-written ones every platform must answer with.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -52,19 +53,37 @@ std::string large_dialogue() {
   return input + "1\n";
 }
 
+bool can_write_to(const wchar_t* path) {
+  const HANDLE file = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(file);
+  return true;
+}
+
 TEST(EndToEndWindows, OutputThatCannotBeWritten) {
   struct Case {
     const char* name;
+    const wchar_t* stdout_path;
     bool stdout_read_only;
     bool no_stdout;
     std::string want_error;
   };
+  // Wine shows the host's files on drive Z:, its full device among them.
+  const wchar_t* const full_device = L"Z:\\dev\\full";
   const Case cases[] = {
-      {"no standard output", false, true, "keyfit: write error: Bad file descriptor\n"},
-      {"standard output open for reading only", true, false, "keyfit: write error: Bad file descriptor\n"},
+      {"full disk", full_device, false, false, "keyfit: write error: No space left on device\n"},
+      {"no standard output", nullptr, false, true, "keyfit: write error: Bad file descriptor\n"},
+      {"standard output open for reading only", nullptr, true, false,
+       "keyfit: write error: Bad file descriptor\n"},
   };
   for (const Case& c : cases) {
+    if (c.stdout_path == full_device && !can_write_to(full_device)) {
+      std::printf("%s: no full device here, not tried\n", c.name);
+      continue;
+    }
     ChildOptions options;
+    options.stdout_path = c.stdout_path;
     options.stdout_read_only = c.stdout_read_only;
     options.no_stdout = c.no_stdout;
     const ProgramRun run = run_keyfit(large_dialogue(), options);

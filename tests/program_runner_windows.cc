@@ -70,6 +70,8 @@ Child start_keyfit(const ChildOptions& options) {
     make_pipe(child_in, child.to_stdin, true);
   if (options.no_stdout)
     child_out = INVALID_HANDLE_VALUE;
+  else if (options.stdout_path)
+    child_out = open_inheritable(options.stdout_path, GENERIC_WRITE);
   else if (options.stdout_read_only)
     child_out = open_inheritable(L"NUL", GENERIC_READ);
   else

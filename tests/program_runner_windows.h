@@ -9,11 +9,12 @@
 #include <string>
 
 struct ChildOptions {
-  const wchar_t* stdin_path = nullptr;  // a file for standard input instead of a pipe
-  bool stdout_read_only = false;        // standard output a handle that cannot be written
-  bool no_stdout = false;               // no standard output at all
-  bool share_console = false;           // the child runs at this process's console
-  HANDLE stdin_handle = nullptr;        // standard input this handle (the console's input)
+  const wchar_t* stdin_path = nullptr;   // a file for standard input instead of a pipe
+  const wchar_t* stdout_path = nullptr;  // a file for standard output instead of a pipe
+  bool stdout_read_only = false;         // standard output a handle that cannot be written
+  bool no_stdout = false;                // no standard output at all
+  bool share_console = false;            // the child runs at this process's console
+  HANDLE stdin_handle = nullptr;         // standard input this handle (the console's input)
 };
 
 struct Child {

@@ -1,4 +1,6 @@
-// The closing key wait, on the controlling terminal.
+// The closing key wait, on the controlling terminal; on Windows, at the
+// console, where Ctrl-Break and the closing of the console take the place of
+// the signals (terminal_windows.cc).
 #pragma once
 
 // Waits for one key press on the controlling terminal, whatever standard input

@@ -1,0 +1,87 @@
+# The Windows tests: the core, text and dialogue tests and the key record
+# rule, keyfit.exe run on the hand-written transcripts, and the key wait and a
+# typed dialogue at a real console. Cross-built, they run under Wine, with one
+# Wine server in a prefix of this build folder kept for the whole test run.
+
+# GoogleTest for this build: an installed one (MSYS2's), or built here from
+# its sources (Debian's libgtest-dev puts them in /usr/src/googletest).
+set(KEYFIT_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest's sources, built for the Windows tests")
+if(NOT TARGET GTest::gtest_main AND EXISTS ${KEYFIT_GOOGLETEST_SOURCE}/CMakeLists.txt)
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(${KEYFIT_GOOGLETEST_SOURCE} googletest EXCLUDE_FROM_ALL)
+  if(NOT TARGET GTest::gtest_main)
+    add_library(GTest::gtest_main ALIAS gtest_main)
+  endif()
+endif()
+if(NOT TARGET GTest::gtest_main)
+  message(STATUS "GoogleTest not found: the Windows tests are not built")
+  return()
+endif()
+
+if(CMAKE_CROSSCOMPILING)
+  find_program(KEYFIT_WINE wine)
+  find_program(KEYFIT_PYTHON python3)
+  if(NOT KEYFIT_WINE OR NOT KEYFIT_PYTHON)
+    message(STATUS "Wine or Python not found: the Windows tests are not run")
+    return()
+  endif()
+  set(wine_prefix ${CMAKE_CURRENT_BINARY_DIR}/wineprefix)
+  set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${wine_prefix} WINEDEBUG=-all DISPLAY= ${KEYFIT_WINE})
+endif()
+
+add_executable(keyfit_windows_tests
+  tests/matrix_test.cc
+  tests/search_test.cc
+  tests/orientation_test.cc
+  tests/input_test.cc
+  tests/dialogue_test.cc
+  tests/key_record_test.cc
+  tests/memory_console.cc
+  tests/program_runner_windows.cc
+  tests/end_to_end_windows_test.cc)
+add_executable(keyfit_console_tests tests/key_wait_windows_test.cc tests/program_runner_windows.cc)
+foreach(tests keyfit_windows_tests keyfit_console_tests)
+  target_link_libraries(${tests} PRIVATE keyfit_dialogue GTest::gtest_main)
+  target_link_options(${tests} PRIVATE -static)
+  add_dependencies(${tests} keyfit)
+endforeach()
+
+include(GoogleTest)
+# Found in the sources rather than by running the programs, so that the build
+# itself never starts Wine.
+gtest_add_tests(TARGET keyfit_windows_tests TEST_LIST windows_tests)
+set_tests_properties(${windows_tests} PROPERTIES TIMEOUT 120)
+
+# keyfit.exe must load no DLL beyond the system's own.
+add_test(NAME Windows.OnlySystemDlls
+         COMMAND sh ${PROJECT_SOURCE_DIR}/tests/check_windows_dlls.sh ${CMAKE_OBJDUMP} $<TARGET_FILE:keyfit>)
+
+if(CMAKE_CROSSCOMPILING)
+  # The console tests need a console: Wine gives one to a program whose
+  # standard input is a pseudo-terminal.
+  set(console_tests KeyWaitWindows.EndsAtTheFirstKeyPressThatCounts KeyWaitWindows.DialogueTypedAtTheConsole)
+  foreach(test ${console_tests})
+    add_test(NAME ${test}
+             COMMAND ${KEYFIT_PYTHON} ${PROJECT_SOURCE_DIR}/tests/at_console.py 100 ${CMAKE_CROSSCOMPILING_EMULATOR}
+                     $<TARGET_FILE:keyfit_console_tests> --gtest_filter=${test})
+    set_tests_properties(${test} PROPERTIES TIMEOUT 120)
+  endforeach()
+
+  # keyfit.exe at a terminal that is Wine's controlling terminal, typed at
+  # byte by byte as a user types.
+  add_test(NAME KeyWaitWindows.TypedAtTheTerminal
+           COMMAND ${KEYFIT_PYTHON} ${PROJECT_SOURCE_DIR}/tests/keyfit_at_terminal.py $<TARGET_FILE:keyfit>
+                   ${CMAKE_CROSSCOMPILING_EMULATOR})
+  set_tests_properties(KeyWaitWindows.TypedAtTheTerminal PROPERTIES TIMEOUT 300)
+  list(APPEND console_tests KeyWaitWindows.TypedAtTheTerminal)
+
+  add_test(NAME Wine.StartServer COMMAND sh ${PROJECT_SOURCE_DIR}/tests/wine_server.sh start)
+  add_test(NAME Wine.StopServer COMMAND sh ${PROJECT_SOURCE_DIR}/tests/wine_server.sh stop)
+  set_tests_properties(Wine.StartServer Wine.StopServer PROPERTIES ENVIRONMENT WINEPREFIX=${wine_prefix})
+  set_tests_properties(Wine.StartServer PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
+  set_tests_properties(Wine.StopServer PROPERTIES FIXTURES_CLEANUP wine)
+  set_tests_properties(${windows_tests} ${console_tests} PROPERTIES FIXTURES_REQUIRED wine)
+else()
+  gtest_add_tests(TARGET keyfit_console_tests)
+endif()

@@ -1,0 +1,167 @@
+// The built keyfit.exe, run as a user runs it on Windows. Each run has no
+// console, so the closing key wait returns at once, and a timeout. The
+// transcripts are the hand-written ones every platform must answer with.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "program_runner_windows.h"
+#include "transcripts.h"
+
+namespace {
+
+TEST(EndToEndWindows, TranscriptsOverAPipe) {
+  for (const Transcript& t : transcripts) {
+    const ProgramRun run = run_keyfit(t.input);
+    EXPECT_FALSE(run.timed_out) << t.name;
+    EXPECT_EQ(run.exit_code, 0) << t.name;
+    EXPECT_EQ(run.err, "") << t.name;
+    EXPECT_EQ(run.out, t.want) << t.name << ": each line ends in \\n alone";
+  }
+}
+
+// Lines ending in CR LF, as Windows editors write them: CR is white space.
+TEST(EndToEndWindows, InputWithCrLfLineEnds) {
+  for (const Transcript& t : transcripts) {
+    std::string input;
+    for (char c : t.input) input += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    const ProgramRun run = run_keyfit(input);
+    EXPECT_EQ(run.exit_code, 0) << t.name;
+    EXPECT_EQ(run.out, t.want) << t.name;
+  }
+}
+
+TEST(EndToEndWindows, TranscriptFromAFile) {
+  const Transcript& t = transcripts[0];
+  const wchar_t* path = L"end_to_end_windows_input.txt";
+  std::ofstream(path, std::ios::binary) << t.input;
+  ChildOptions options;
+  options.stdin_path = path;
+  const ProgramRun run = run_keyfit("", options);
+  DeleteFileW(path);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, t.want);
+}
+
+// A lock of 100 x 100 open cells: far more output than a pipe holds.
+std::string large_dialogue() {
+  std::string input = "100 100 1 1\n";
+  for (int i = 0; i < 100 * 100; ++i) input += "0 ";
+  return input + "1\n";
+}
+
+bool can_write_to(const wchar_t* path) {
+  const HANDLE file = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(file);
+  return true;
+}
+
+TEST(EndToEndWindows, OutputThatCannotBeWritten) {
+  struct Case {
+    const char* name;
+    const wchar_t* stdout_path;
+    bool stdout_read_only;
+    bool no_stdout;
+    std::string want_error;
+  };
+  // Wine shows the host's files on drive Z:, its full device among them.
+  const wchar_t* const full_device = L"Z:\\dev\\full";
+  const Case cases[] = {
+      {"full disk", full_device, false, false, "keyfit: write error: No space left on device\n"},
+      {"no standard output", nullptr, false, true, "keyfit: write error: Bad file descriptor\n"},
+      {"standard output open for reading only", nullptr, true, false,
+       "keyfit: write error: Bad file descriptor\n"},
+  };
+  for (const Case& c : cases) {
+    if (c.stdout_path == full_device && !can_write_to(full_device)) {
+      std::printf("%s: no full device here, not tried\n", c.name);
+      continue;
+    }
+    ChildOptions options;
+    options.stdout_path = c.stdout_path;
+    options.stdout_read_only = c.stdout_read_only;
+    options.no_stdout = c.no_stdout;
+    const ProgramRun run = run_keyfit(large_dialogue(), options);
+    EXPECT_FALSE(run.timed_out) << c.name;
+    EXPECT_EQ(run.exit_code, 1) << c.name;
+    EXPECT_EQ(run.err, c.want_error) << c.name;
+  }
+}
+
+TEST(EndToEndWindows, StorageThatCannotBeHad) {
+  struct Case {
+    const char* name;
+    std::string input;
+    std::string want_error;
+  };
+  // The first is refused before the allocator is asked, the second (4 TB of
+  // cells) by the system.
+  const Case cases[] = {
+      {"lock past any address space", "2147483647 2147483647 1 1",
+       "keyfit: cannot allocate storage for a 2147483647 x 2147483647 lock\n"},
+      {"key larger than the system gives", "1 1 1000000 1000000",
+       "keyfit: cannot allocate storage for a 1000000 x 1000000 key\n"},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun run = run_keyfit(c.input);
+    EXPECT_EQ(run.exit_code, 1) << c.name;
+    EXPECT_EQ(run.err, c.want_error) << c.name;
+    EXPECT_TRUE(run.out.ends_with("vvedite shirinu matrizi klucha\n")) << c.name;
+  }
+}
+
+// Nothing to tell a reader that has gone: status 1 and no message.
+TEST(EndToEndWindows, ReaderThatGoesAwayEndsTheRunQuietly) {
+  Child child = start_keyfit();
+  const ProgramRun run = finish_keyfit(child, large_dialogue(), 30, 100);
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.err, "");
+}
+
+// A client on pipes that writes each answer only once it has seen the prompt
+// that asks for it: the program must have written every prompt out before it
+// waits.
+TEST(EndToEndWindows, ScriptedClientThatWaitsForEachPrompt) {
+  struct Step {
+    const char* prompt;
+    const char* answer;
+  };
+  const Step steps[] = {
+      {"vvedite visotu matrizi skvagini\n", "2\r\n"},
+      {"vvedite shirinu matrizi skvagini\n", "2\r\n"},
+      {"vvedite visotu matrizi klucha\n", "1\r\n"},
+      {"vvedite shirinu matrizi klucha\n", "2\r\n"},
+      {"vvod matrizi zamka\nvvedite element [0][0]\n", "1\r\n"},
+      {"vvedite element [0][1]\n", "1\r\n"},
+      {"vvedite element [1][0]\n", "0\r\n"},
+      {"vvedite element [1][1]\n", "0\r\n"},
+      {"vvod matrizi klucha\nvvedite element [0][0]\n", "1\r\n"},
+      {"vvedite element [0][1]\n", "1\r\n"},
+  };
+  Child child = start_keyfit();
+  std::string seen;
+  for (const Step& step : steps) {
+    ASSERT_TRUE(read_until(child.from_stdout, seen, step.prompt, 10)) << "no prompt " << step.prompt;
+    DWORD written = 0;
+    ASSERT_TRUE(
+        WriteFile(child.to_stdin, step.answer, static_cast<DWORD>(strlen(step.answer)), &written, nullptr));
+  }
+  const std::string rest =
+      "matriza zamka\n1 1 \n0 0 \nmatriza klucha\n1 1 \n"
+      "vpravo na 0, vniz na 1, povorot ne nugen\n"
+      "povorot na 90 gradusov\n1 \n1 \n\npri povorote na 90 gradusov kluch ne podxodit\n"
+      "povorot na 180 gradusov\n1 1 \nvpravo na 0, vniz na 1, podxodit\n"
+      "povorot na 270 gradusov\n1 \n1 \npri povorote na 270 gradusov kluch ne podxodit\n";
+  ASSERT_TRUE(read_until(child.from_stdout, seen, rest, 10)) << "the reports come without more input";
+  const ProgramRun run = finish_keyfit(child, "", 10);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.out, "") << "nothing after the last report";
+}
+
+}  // namespace

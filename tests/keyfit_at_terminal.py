@@ -1,0 +1,125 @@
+#!/usr/bin/env python3
+"""keyfit.exe under Wine at a terminal, typed at as a user types: a
+pseudo-terminal is Wine's controlling terminal and standard input, so Wine
+gives keyfit a console tied to it; the transcript goes to a pipe. Each case
+types the whole dialogue, checks the transcript and that keyfit then waits,
+types one closing key and checks that keyfit ends with status 0.
+
+Usage: keyfit_at_terminal.py KEYFIT_EXE WINE_COMMAND...
+"""
+import fcntl
+import os
+import pty
+import select
+import subprocess
+import sys
+import termios
+import time
+
+DIALOGUE = b"1 2\r1 1\r2 0\r1\r"
+TRANSCRIPT = (
+    "vvedite visotu matrizi skvagini\n"
+    "vvedite shirinu matrizi skvagini\n"
+    "vvedite visotu matrizi klucha\n"
+    "vvedite shirinu matrizi klucha\n"
+    "vvod matrizi zamka\n"
+    "vvedite element [0][0]\n"
+    "vvedite element [0][1]\n"
+    "vvod matrizi klucha\n"
+    "vvedite element [0][0]\n"
+    "matriza zamka\n"
+    "2 0 \n"
+    "matriza klucha\n"
+    "1 \n"
+    "vpravo na 1, vniz na 0, povorot ne nugen\n"
+    "povorot na 90 gradusov\n"
+    "1 \n"
+    "vpravo na 1, vniz na 0, podxodit\n"
+    "povorot na 180 gradusov\n"
+    "1 \n"
+    "vpravo na 1, vniz na 0, podxodit\n"
+    "povorot na 270 gradusov\n"
+    "1 \n"
+    "vpravo na 1, vniz na 0, podxodit\n"
+).encode()
+CLOSING_KEYS = [("letter", b"q"), ("Enter", b"\r"), ("arrow", b"\x1b[A"), ("F5", b"\x1b[15~"), ("Ctrl-C", b"\x03")]
+
+
+def run_case(command, name, closing_key):
+    master, slave = pty.openpty()
+
+    def take_terminal():
+        os.setsid()
+        fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+    child = subprocess.Popen(command, stdin=slave, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                             preexec_fn=take_terminal)
+    os.close(slave)
+    os.set_blocking(child.stdout.fileno(), False)
+    os.set_blocking(child.stderr.fileno(), False)
+    out = bytearray()
+    errors = bytearray()
+
+    # Reads the transcript and the terminal until the time is up or the
+    # transcript ends with want.
+    def gather(seconds, want=None):
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline and not (want and out.endswith(want)):
+            ready, _, _ = select.select([master, child.stdout, child.stderr], [], [], 0.05)
+            if master in ready:
+                try:
+                    os.read(master, 65536)
+                except OSError:
+                    pass
+            for stream, text in ((child.stdout, out), (child.stderr, errors)):
+                if stream in ready:
+                    text.extend(stream.read() or b"")
+
+    failures = []
+    try:
+        gather(20, TRANSCRIPT[:32])
+        # Typing starts once Wine's console has taken the terminal over.
+        deadline = time.monotonic() + 10
+        while termios.tcgetattr(master)[3] & termios.ICANON and time.monotonic() < deadline:
+            gather(0.02)
+        os.write(master, DIALOGUE)
+        gather(20, TRANSCRIPT)
+        if bytes(out) != TRANSCRIPT:
+            failures.append(f"transcript {bytes(out)!r}")
+        gather(0.5)
+        if child.poll() is not None:
+            failures.append("it did not wait for a key")
+        os.write(master, closing_key)
+        pressed = time.monotonic()
+        try:
+            status = child.wait(10)
+        except subprocess.TimeoutExpired:
+            failures.append("the key did not end the wait")
+            status = None
+        else:
+            if time.monotonic() - pressed > 3:
+                failures.append("the wait ended late")
+        if status not in (None, 0):
+            failures.append(f"exit status {status}")
+        gather(0.2)
+        if errors:
+            failures.append(f"standard error {bytes(errors)!r}")
+    finally:
+        if child.poll() is None:
+            child.kill()
+            child.wait()
+        os.close(master)
+    for failure in failures:
+        print(f"{name}: {failure}", file=sys.stderr)
+    return not failures
+
+
+def main():
+    command = sys.argv[2:] + [sys.argv[1]]
+    results = [run_case(command, name, key) for name, key in CLOSING_KEYS]
+    print(f"{results.count(True)} of {len(results)} closing keys end the wait with status 0")
+    return 0 if all(results) else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

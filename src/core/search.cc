@@ -1,12 +1,27 @@
 // The fit search, on bit masks: a lock row becomes a mask of its solid cells
 // and a key row a mask of its teeth, so one AND tests 64 cells at once.
 //
-// Cost: at most placements x tooth rows x ceil(tooth width / 64) word ANDs; each lock row is packed once.
-// Why: each test starts at the key row that blocked the last placement, which blocks again in runs of solid.
+// Cost, in word operations, for a lock of R rows and a key whose teeth span h
+// rows and w columns, with P = R - key rows + 1 row offsets and W words over
+// the column offsets: at most the budget 32 R (lock words + 1) placement by
+// placement, then at most R 256 (W + w/64 + 2) + P h (ceil(w / 8) + 2) W.
+//
+// Why: placement by placement, each test starts at the key row that blocked
+// the last one, which blocks again in runs of solid; that is fast on most
+// locks but unbounded against a lock built to move the blocking row, so once
+// the budget is spent the rest is searched a row offset at a time. There the
+// placements of row offset d that clash are the OR over tooth rows k of lock
+// row d + k "dilated" by key row k; a dilation costs at most ceil(w / 8) W
+// through a table of the lock row dilated by every 8-bit run of teeth, and
+// less for few open placements, few solid cells or long runs of teeth. Equal
+// key rows share one dilation, and an offset stops once nothing is open.
 #include "core/search.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "text/storage.h"
 
@@ -30,6 +45,8 @@ bool has_placements(LastOffsets last) { return last.down >= 0 && last.right >= 0
 
 std::size_t words_for(int64_t bits) { return static_cast<std::size_t>((bits + word_bits - 1) / word_bits); }
 
+int64_t floor_div(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
 // The key cut down to the box around its teeth: only rows holding a tooth,
 // each as a mask whose bit 0 is the leftmost tooth column.
 struct Teeth {
@@ -38,6 +55,7 @@ struct Teeth {
   Storage<uint64_t> masks;    // count x words_per_row
   std::size_t words_per_row = 0;
   int32_t first_col = 0;
+  int32_t width = 0;
 };
 
 // False when the masks' storage cannot be had.
@@ -58,7 +76,8 @@ bool pack_teeth(const Matrix& key, Teeth& teeth) {
   if (teeth.count == 0) return true;
 
   teeth.first_col = first_col;
-  teeth.words_per_row = words_for(int64_t{last_col} - first_col + 1);
+  teeth.width = last_col - first_col + 1;
+  teeth.words_per_row = words_for(teeth.width);
   teeth.key_rows = zeroed_storage<int32_t>(teeth.count);
   teeth.masks = zeroed_storage<uint64_t>(teeth.count * teeth.words_per_row);
   if (!teeth.key_rows || !teeth.masks) return false;
@@ -77,29 +96,19 @@ bool pack_teeth(const Matrix& key, Teeth& teeth) {
   return true;
 }
 
-// The masks of the lock rows under the key at the current row offset, in a
-// ring: lock row r sits in slot r % rows, so moving down packs one new row.
-struct SolidWindow {
-  std::size_t rows = 0;
-  // One spare zero word past each row: a test that straddles a word boundary
-  // may read one word beyond the row's last cell.
-  std::size_t words_per_row = 0;
-  Storage<uint64_t> masks;
-};
-
-void pack_solid_row(const Matrix& lock, SolidWindow& window, int32_t lock_row) {
-  const int32_t* row = matrix_row(lock, lock_row);
-  uint64_t* mask = &window.masks[static_cast<std::size_t>(lock_row) % window.rows * window.words_per_row];
-  for (std::size_t w = 0; w + 1 < window.words_per_row; ++w) {
-    const int64_t first = static_cast<int64_t>(w) * word_bits;
-    const int64_t end = first + word_bits < lock.cols ? first + word_bits : lock.cols;
-    uint64_t bits = 0;
-    for (int64_t c = first; c < end; ++c) bits |= uint64_t{row[c] != 0} << (c - first);
-    mask[w] = bits;
+// Lock cells [first, first + bits) of one row as a mask of solid cells.
+void pack_solid(const int32_t* row, int64_t first, int64_t bits, uint64_t* mask) {
+  for (std::size_t w = 0; w < words_for(bits); ++w) {
+    const int64_t begin = static_cast<int64_t>(w) * word_bits;
+    const int64_t end = begin + word_bits < bits ? begin + word_bits : bits;
+    uint64_t solid = 0;
+    for (int64_t c = begin; c < end; ++c) solid |= uint64_t{row[first + c] != 0} << (c - begin);
+    mask[w] = solid;
   }
 }
 
-// Whether a row of teeth laid from lock column first_col on meets a solid cell.
+// Whether a row of teeth laid from mask bit first_col on meets a solid cell;
+// reads one word past the teeth's last.
 bool clashes(const uint64_t* solid_row, const uint64_t* tooth_row, std::size_t words, int64_t first_col) {
   const uint64_t* solid = solid_row + first_col / word_bits;
   const int shift = static_cast<int>(first_col % word_bits);
@@ -113,6 +122,424 @@ bool clashes(const uint64_t* solid_row, const uint64_t* tooth_row, std::size_t w
     if (under & tooth_row[w]) return true;
   }
   return false;
+}
+
+// ---- Placement by placement, within a budget ----
+
+// The masks of the lock rows under the key at the current row offset, in a
+// ring: lock row r sits in slot r % rows, so moving down packs one new row.
+struct SolidWindow {
+  std::size_t rows = 0;
+  // One spare zero word past each row: a test that straddles a word boundary
+  // may read one word beyond the row's last cell.
+  std::size_t words_per_row = 0;
+  Storage<uint64_t> masks;
+};
+
+void pack_solid_row(const Matrix& lock, SolidWindow& window, int32_t lock_row) {
+  pack_solid(matrix_row(lock, lock_row), 0, lock.cols,
+             &window.masks[static_cast<std::size_t>(lock_row) % window.rows * window.words_per_row]);
+}
+
+struct Progress {
+  bool done = false;  // the result is known
+  Placement placement;
+  int32_t next_down = 0;  // else: the row offset to go on from
+};
+
+Progress search_by_placements(const Matrix& lock, const Teeth& teeth, LastOffsets last, int64_t budget) {
+  SolidWindow window;
+  window.rows = static_cast<std::size_t>(teeth.key_rows[teeth.count - 1]) + 1;
+  window.words_per_row = words_for(lock.cols) + 1;
+  window.masks = zeroed_storage<uint64_t>(window.rows * window.words_per_row);
+  if (!window.masks) return {};
+  const int32_t window_rows = static_cast<int32_t>(window.rows);
+  for (int32_t r = 0; r + 1 < window_rows; ++r) pack_solid_row(lock, window, r);
+
+  int64_t work = 0;
+  std::size_t blocking = 0;
+  for (int32_t down = 0; down <= last.down; ++down) {
+    pack_solid_row(lock, window, down + window_rows - 1);
+    work += static_cast<int64_t>(window.words_per_row);
+    const std::size_t top_slot = static_cast<std::size_t>(down) % window.rows;
+    for (int32_t right = 0; right <= last.right; ++right) {
+      if (work > budget) return {false, {}, down};
+      const int64_t first_col = int64_t{right} + teeth.first_col;
+      std::size_t i = blocking;
+      std::size_t tested = 0;
+      for (; tested < teeth.count; ++tested) {
+        std::size_t slot = top_slot + static_cast<std::size_t>(teeth.key_rows[i]);
+        if (slot >= window.rows) slot -= window.rows;
+        if (clashes(&window.masks[slot * window.words_per_row], &teeth.masks[i * teeth.words_per_row],
+                    teeth.words_per_row, first_col))
+          break;
+        i = i + 1 == teeth.count ? 0 : i + 1;
+      }
+      work += static_cast<int64_t>((tested + 1) * teeth.words_per_row);
+      if (tested == teeth.count) return {true, {right, down}, 0};
+      blocking = i;
+    }
+  }
+  return {true, {}, 0};
+}
+
+// ---- A row offset at a time ----
+
+// Bits [from, from + 64) of a mask of n words, zero outside it.
+uint64_t bits_at(const uint64_t* mask, int64_t n, int64_t from) {
+  const int64_t q = floor_div(from, word_bits);
+  const int b = static_cast<int>(from - q * word_bits);
+  const uint64_t low = q >= 0 && q < n ? mask[q] : 0;
+  if (b == 0) return low;
+  const uint64_t high = q + 1 >= 0 && q + 1 < n ? mask[q + 1] : 0;
+  return (low >> b) | (high << (word_bits - b));
+}
+
+// Bit x of into, for x below 64 into_words, takes bit x - shift of from.
+void or_shifted(uint64_t* __restrict into, int64_t into_words, const uint64_t* __restrict from, int64_t from_words,
+                int64_t shift) {
+  const int64_t first = std::max<int64_t>(0, floor_div(shift, word_bits));
+  const int64_t last = std::min(into_words - 1, floor_div(from_words * word_bits + shift - 1, word_bits));
+  if (first > last) return;
+  // Word w takes from words q and q + 1, q = w + step, at a fixed bit offset.
+  const int64_t step = floor_div(-shift, word_bits);
+  const int bit = static_cast<int>(-shift - step * word_bits);
+  // Edge words, where q or q + 1 lies outside `from`, go through bits_at.
+  const int64_t middle = std::max(first, -step);
+  const int64_t middle_end = std::min(last + 1, from_words - step - (bit != 0));
+  int64_t w = first;
+  for (; w < middle && w <= last; ++w) into[w] |= bits_at(from, from_words, w * word_bits - shift);
+  if (w < middle_end) {
+    const uint64_t* low = from + step;
+    if (bit == 0) {
+      for (; w < middle_end; ++w) into[w] |= low[w];
+    } else {
+      for (; w < middle_end; ++w) into[w] |= (low[w] >> bit) | (low[w + 1] << (word_bits - bit));
+    }
+  }
+  for (; w <= last; ++w) into[w] |= bits_at(from, from_words, w * word_bits - shift);
+}
+
+uint64_t load_word(const uint8_t* bytes) {
+  uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+// One distinct tooth row, and the key rows that have it.
+struct Pattern {
+  const uint64_t* mask = nullptr;
+  std::size_t first_member = 0, member_end = 0;  // into Patterns::members
+  std::size_t first_byte = 0, byte_count = 0;    // its nonzero mask bytes
+  std::size_t first_run = 0, run_count = 0;      // its runs of teeth
+  int64_t run_steps = 0;                         // shifts that dilate by its runs
+};
+
+struct Patterns {
+  std::size_t count = 0;
+  Storage<Pattern> list;
+  Storage<uint32_t> members;      // tooth row indices, grouped by pattern, top to bottom
+  Storage<int32_t> member_rows;   // their key rows
+  Storage<uint64_t> reversed;  // count x tooth words, bit i = tooth width - 1 - i
+  Storage<uint32_t> byte_index;
+  Storage<uint8_t> byte_value;
+  Storage<int32_t> run_start, run_length;
+};
+
+bool less_mask(const uint64_t* a, const uint64_t* b, std::size_t words) {
+  for (std::size_t w = 0; w < words; ++w)
+    if (a[w] != b[w]) return a[w] < b[w];
+  return false;
+}
+
+bool find_patterns(const Teeth& teeth, Patterns& p) {
+  const std::size_t words = teeth.words_per_row;
+  p.members = zeroed_storage<uint32_t>(teeth.count);
+  p.member_rows = zeroed_storage<int32_t>(teeth.count);
+  if (!p.members || !p.member_rows) return false;
+  for (std::size_t i = 0; i < teeth.count; ++i) p.members[i] = static_cast<uint32_t>(i);
+  const uint64_t* masks = teeth.masks.get();
+  std::sort(p.members.get(), p.members.get() + teeth.count, [&](uint32_t a, uint32_t b) {
+    if (less_mask(&masks[a * words], &masks[b * words], words)) return true;
+    if (less_mask(&masks[b * words], &masks[a * words], words)) return false;
+    return a < b;
+  });
+  for (std::size_t i = 0; i < teeth.count; ++i)
+    p.count += i == 0 || std::memcmp(&masks[p.members[i] * words], &masks[p.members[i - 1] * words],
+                                     words * sizeof(uint64_t)) != 0;
+  const std::size_t max_runs = (static_cast<std::size_t>(teeth.width) + 1) / 2;
+  p.list = zeroed_storage<Pattern>(p.count);
+  p.reversed = zeroed_storage<uint64_t>(p.count * words);
+  p.byte_index = zeroed_storage<uint32_t>(p.count * words * 8);
+  p.byte_value = zeroed_storage<uint8_t>(p.count * words * 8);
+  p.run_start = zeroed_storage<int32_t>(p.count * max_runs);
+  p.run_length = zeroed_storage<int32_t>(p.count * max_runs);
+  if (!p.list || !p.reversed || !p.byte_index || !p.byte_value || !p.run_start || !p.run_length) return false;
+
+  for (std::size_t i = 0; i < teeth.count; ++i) p.member_rows[i] = teeth.key_rows[p.members[i]];
+  std::size_t g = 0;
+  for (std::size_t i = 0; i < teeth.count; ++i) {
+    const uint64_t* mask = &masks[p.members[i] * words];
+    if (i > 0 && std::memcmp(mask, p.list[g - 1].mask, words * sizeof(uint64_t)) == 0) {
+      p.list[g - 1].member_end = i + 1;
+      continue;
+    }
+    Pattern& pattern = p.list[g];
+    pattern.mask = mask;
+    pattern.first_member = i;
+    pattern.member_end = i + 1;
+    pattern.first_byte = g * words * 8;
+    pattern.first_run = g * max_runs;
+    uint64_t* reversed = &p.reversed[g * words];
+    int32_t run_begin = -1;
+    for (int32_t l = 0; l <= teeth.width; ++l) {
+      const bool tooth = l < teeth.width && (mask[l / word_bits] >> (l % word_bits) & 1);
+      if (tooth) {
+        const int32_t i_rev = teeth.width - 1 - l;
+        reversed[i_rev / word_bits] |= uint64_t{1} << (i_rev % word_bits);
+        if (run_begin < 0) run_begin = l;
+      } else if (run_begin >= 0) {
+        const int32_t length = l - run_begin;
+        p.run_start[pattern.first_run + pattern.run_count] = run_begin;
+        p.run_length[pattern.first_run + pattern.run_count] = length;
+        ++pattern.run_count;
+        pattern.run_steps += 1 + std::bit_width(static_cast<uint32_t>(length - 1));
+        run_begin = -1;
+      }
+    }
+    for (std::size_t c = 0; c < words * 8; ++c) {
+      const uint8_t value = static_cast<uint8_t>(mask[c / 8] >> (c % 8 * 8));
+      if (value == 0) continue;
+      p.byte_index[pattern.first_byte + pattern.byte_count] = static_cast<uint32_t>(c);
+      p.byte_value[pattern.first_byte + pattern.byte_count] = value;
+      ++pattern.byte_count;
+    }
+    ++g;
+  }
+  return true;
+}
+
+// The search from row offset `start` on. Lock row j is packed once, from the
+// key's first tooth column on; each open row offset d keeps in a ring the
+// mask of its column offsets that clash, complete once lock row d + (last
+// tooth row) is in.
+struct RowSearch {
+  const Teeth* teeth = nullptr;
+  Patterns patterns;
+  int64_t span_words = 0;  // words over the column offsets
+  int64_t row_words = 0;   // words of a packed lock row and a table entry
+  int64_t row_bits = 0;    // lock cells under some tooth at some column offset
+  std::size_t ring_rows = 0;
+  Storage<uint64_t> ring;  // ring_rows x span_words; set bits: offsets that clash
+  Storage<uint8_t> open;   // per ring row: whether some offset is still open
+  Storage<uint32_t> live_slots;  // the open ring rows that one pattern meets
+  Storage<uint64_t> solid, dilated, runs, spare_run, table;
+  Storage<int32_t> solid_cells;  // the set bits of solid
+  int64_t solid_count = 0;
+  int64_t table_row = -1;  // the lock row whose table is built
+};
+
+// Each 8-bit pattern q of teeth: the lock row dilated by it, byte-addressable.
+void build_table(RowSearch& s) {
+  const int64_t n = s.row_words;
+  for (int b = 0; b < 8; ++b) {
+    uint64_t* entry = &s.table[static_cast<std::size_t>((int64_t{1} << b) * n)];
+    for (int64_t w = 0; w < n; ++w) entry[w] = bits_at(s.solid.get(), n, w * word_bits + b);
+  }
+  for (int q = 3; q < 256; ++q) {
+    if ((q & (q - 1)) == 0) continue;
+    uint64_t* entry = &s.table[static_cast<std::size_t>(q * n)];
+    const uint64_t* rest = &s.table[static_cast<std::size_t>((q & (q - 1)) * n)];
+    const uint64_t* lowest = &s.table[static_cast<std::size_t>((q & -q) * n)];
+    for (int64_t w = 0; w < n; ++w) entry[w] = rest[w] | lowest[w];
+  }
+}
+
+// ORs the lock row dilated by the pattern into `into`: bit r set when some
+// tooth of the pattern at column offset r lies over a solid cell.
+void dilate(RowSearch& s, const Pattern& pattern, std::size_t pattern_index, RowMethod method, int64_t lock_row,
+            uint64_t* into) {
+  const Patterns& p = s.patterns;
+  const int64_t tooth_words = static_cast<int64_t>(s.teeth->words_per_row);
+  if (method == RowMethod::each_solid_cell) {
+    const uint64_t* reversed = &p.reversed[pattern_index * s.teeth->words_per_row];
+    for (int64_t i = 0; i < s.solid_count; ++i)
+      or_shifted(into, s.span_words, reversed, tooth_words, s.solid_cells[i] - (s.teeth->width - 1));
+  } else if (method == RowMethod::byte_table) {
+    if (s.table_row != lock_row) {
+      build_table(s);
+      s.table_row = lock_row;
+    }
+    const uint8_t* table = reinterpret_cast<const uint8_t*>(s.table.get());
+    const std::size_t entry_bytes = static_cast<std::size_t>(s.row_words) * sizeof(uint64_t);
+    for (std::size_t b = pattern.first_byte; b < pattern.first_byte + pattern.byte_count; ++b) {
+      const uint8_t* from = table + p.byte_value[b] * entry_bytes + p.byte_index[b];
+      for (int64_t w = 0; w < s.span_words; ++w) into[w] |= load_word(from + w * sizeof(uint64_t));
+    }
+  } else {
+    uint64_t* run = s.runs.get();
+    const int64_t n = s.row_words;
+    for (std::size_t i = pattern.first_run; i < pattern.first_run + pattern.run_count; ++i) {
+      const int64_t length = p.run_length[i];
+      if (length == 1) {
+        or_shifted(into, s.span_words, s.solid.get(), n, -int64_t{p.run_start[i]});
+        continue;
+      }
+      // Doubling, between two buffers: a run of length 2m is one of length m
+      // and its copy m on.
+      uint64_t* spare = s.spare_run.get();
+      std::copy(s.solid.get(), s.solid.get() + n, run);
+      int64_t covered = 1;
+      while (covered < length) {
+        const int64_t step = std::min(covered, length - covered);
+        std::copy(run, run + n, spare);
+        or_shifted(spare, n, run, n, -step);
+        std::swap(run, spare);
+        covered += step;
+      }
+      or_shifted(into, s.span_words, run, n, -int64_t{p.run_start[i]});
+    }
+  }
+}
+
+// Open column offsets of one row offset, counted up to limit + 1.
+int64_t count_open(const uint64_t* clash, int64_t words, int64_t limit) {
+  int64_t open = 0;
+  for (int64_t w = 0; w < words && open <= limit; ++w)
+    for (uint64_t free = ~clash[w]; free != 0 && open <= limit; free &= free - 1) ++open;
+  return open;
+}
+
+bool any_open(const uint64_t* clash, int64_t words) {
+  uint64_t free = 0;
+  for (int64_t w = 0; w < words; ++w) free |= ~clash[w];
+  return free != 0;
+}
+
+// Lock row j against every pattern, for the open row offsets it lies under.
+void add_lock_row(RowSearch& s, int64_t j, int64_t start, int64_t last_down, RowMethod forced) {
+  const Teeth& teeth = *s.teeth;
+  const int64_t tooth_words = static_cast<int64_t>(teeth.words_per_row);
+  s.solid_count = 0;
+  for (int64_t w = 0; w < s.row_words; ++w)
+    for (uint64_t bits = s.solid[w]; bits != 0; bits &= bits - 1)
+      s.solid_cells[s.solid_count++] = static_cast<int32_t>(w * word_bits + std::countr_zero(bits));
+  const int64_t solid_cells = s.solid_count;
+  if (solid_cells == 0) return;
+  // Key row k lies on lock row j at row offset d = j - k, which sits in ring
+  // slot (j - k) mod ring rows.
+  const int64_t ring_rows = static_cast<int64_t>(s.ring_rows);
+  const int64_t j_slot = j % ring_rows;
+  const int64_t first_k = j - std::min(j, last_down);
+  const int64_t last_k = j - start;
+  for (std::size_t g = 0; g < s.patterns.count; ++g) {
+    const Pattern& pattern = s.patterns.list[g];
+    std::size_t live = 0;
+    for (std::size_t m = pattern.first_member; m < pattern.member_end; ++m) {
+      const int64_t k = s.patterns.member_rows[m];
+      if (k < first_k || k > last_k) continue;
+      const int64_t slot = j_slot - k < 0 ? j_slot - k + ring_rows : j_slot - k;
+      if (s.open[static_cast<std::size_t>(slot)]) s.live_slots[live++] = static_cast<uint32_t>(slot);
+    }
+    if (live == 0) continue;
+    auto clash_row = [&](std::size_t i) { return &s.ring[s.live_slots[i] * static_cast<std::size_t>(s.span_words)]; };
+
+    RowMethod method = forced;
+    if (method == RowMethod::chosen) {
+      const int64_t by_cells = solid_cells * (tooth_words + 1);
+      const int64_t by_table = static_cast<int64_t>(pattern.byte_count) * s.span_words +
+                               (s.table_row == j ? 0 : 256 * s.row_words);
+      const int64_t by_runs = pattern.run_steps * s.row_words;
+      method = by_cells <= by_table && by_cells <= by_runs ? RowMethod::each_solid_cell
+               : by_table <= by_runs                       ? RowMethod::byte_table
+                                                           : RowMethod::runs_of_teeth;
+      // Testing each open placement wins when few are open: count them only
+      // as far as that, and not at all when a dilation is cheap anyway.
+      const int64_t limit = (std::min({by_cells, by_table, by_runs}) + static_cast<int64_t>(live) * s.span_words) /
+                            tooth_words;
+      int64_t open_total = limit < 8 ? limit + 1 : 0;
+      for (std::size_t i = 0; i < live && open_total <= limit; ++i)
+        open_total += count_open(clash_row(i), s.span_words, limit - open_total);
+      if (open_total <= limit) method = RowMethod::each_open_placement;
+    }
+    if (method == RowMethod::each_open_placement) {
+      for (std::size_t i = 0; i < live; ++i) {
+        uint64_t* clash = clash_row(i);
+        for (int64_t w = 0; w < s.span_words; ++w)
+          for (uint64_t free = ~clash[w]; free != 0; free &= free - 1) {
+            const int bit = std::countr_zero(free);
+            if (clashes(s.solid.get(), pattern.mask, teeth.words_per_row, w * word_bits + bit))
+              clash[w] |= uint64_t{1} << bit;
+          }
+        s.open[s.live_slots[i]] = any_open(clash, s.span_words);
+      }
+    } else if (live == 1) {
+      // A dilation for one row offset goes straight into its mask.
+      uint64_t* clash = clash_row(0);
+      dilate(s, pattern, g, method, j, clash);
+      s.open[s.live_slots[0]] = any_open(clash, s.span_words);
+    } else {
+      std::fill(s.dilated.get(), s.dilated.get() + s.span_words, uint64_t{0});
+      dilate(s, pattern, g, method, j, s.dilated.get());
+      for (std::size_t i = 0; i < live; ++i) {
+        uint64_t* clash = clash_row(i);
+        uint64_t free = 0;
+        for (int64_t w = 0; w < s.span_words; ++w) {
+          clash[w] |= s.dilated[w];
+          free |= ~clash[w];
+        }
+        s.open[s.live_slots[i]] = free != 0;
+      }
+    }
+  }
+}
+
+// Falls back on the search by cells when its storage cannot be had.
+Placement search_by_row_offsets(const Matrix& lock, const Matrix& key, const Teeth& teeth, LastOffsets last,
+                                int64_t start, RowMethod forced) {
+  RowSearch s;
+  s.teeth = &teeth;
+  if (!find_patterns(teeth, s.patterns)) return find_placement_by_cells(lock, key);
+  const int64_t span = last.right + 1;
+  s.span_words = static_cast<int64_t>(words_for(span));
+  s.row_words = s.span_words + static_cast<int64_t>(teeth.words_per_row) + 2;
+  s.row_bits = last.right + teeth.width;
+  const int64_t last_tooth_row = teeth.key_rows[teeth.count - 1];
+  s.ring_rows = static_cast<std::size_t>(last_tooth_row) + 1;
+  const std::size_t row_words = static_cast<std::size_t>(s.row_words);
+  s.ring = zeroed_storage<uint64_t>(s.ring_rows * static_cast<std::size_t>(s.span_words));
+  s.open = zeroed_storage<uint8_t>(s.ring_rows);
+  s.live_slots = zeroed_storage<uint32_t>(teeth.count);
+  s.solid = zeroed_storage<uint64_t>(row_words);
+  s.dilated = zeroed_storage<uint64_t>(row_words);
+  s.runs = zeroed_storage<uint64_t>(row_words);
+  s.spare_run = zeroed_storage<uint64_t>(row_words);
+  s.table = zeroed_storage<uint64_t>(256 * row_words);
+  s.solid_cells = zeroed_storage<int32_t>(row_words * word_bits);
+  if (!s.ring || !s.open || !s.live_slots || !s.solid || !s.dilated || !s.runs || !s.spare_run || !s.table || !s.solid_cells)
+    return find_placement_by_cells(lock, key);
+
+  const uint64_t past_span = span % word_bits == 0 ? 0 : ~uint64_t{0} << (span % word_bits);
+  for (int64_t j = start; j <= last.down + last_tooth_row; ++j) {
+    if (j <= last.down) {
+      const std::size_t slot = static_cast<std::size_t>(j) % s.ring_rows;
+      uint64_t* clash = &s.ring[slot * static_cast<std::size_t>(s.span_words)];
+      std::fill(clash, clash + s.span_words, uint64_t{0});
+      clash[s.span_words - 1] = past_span;
+      s.open[slot] = 1;
+    }
+    pack_solid(matrix_row(lock, static_cast<int32_t>(j)), teeth.first_col, s.row_bits, s.solid.get());
+    add_lock_row(s, j, start, last.down, forced);
+    const int64_t complete = j - last_tooth_row;
+    if (complete < start) continue;
+    const std::size_t slot = static_cast<std::size_t>(complete) % s.ring_rows;
+    if (!s.open[slot]) continue;
+    const uint64_t* clash = &s.ring[slot * static_cast<std::size_t>(s.span_words)];
+    for (int64_t w = 0; w < s.span_words; ++w)
+      if (~clash[w] != 0)
+        return {static_cast<int32_t>(w * word_bits + std::countr_zero(~clash[w])), static_cast<int32_t>(complete)};
+  }
+  return {};
 }
 
 bool fits_by_cells(const Matrix& lock, const Matrix& key, int32_t down, int32_t right) {
@@ -139,7 +566,9 @@ Placement find_placement_by_cells(const Matrix& lock, const Matrix& key) {
   return {};
 }
 
-Placement find_placement(const Matrix& lock, const Matrix& key) {
+Placement find_placement(const Matrix& lock, const Matrix& key) { return find_placement_tuned(lock, key, {}); }
+
+Placement find_placement_tuned(const Matrix& lock, const Matrix& key, SearchTuning tuning) {
   const LastOffsets last = last_offsets(lock, key);
   if (!has_placements(last)) return {};
 
@@ -149,33 +578,9 @@ Placement find_placement(const Matrix& lock, const Matrix& key) {
 
   // From here the key has a tooth, so both its sizes are at least 1 and both
   // last offsets lie below the lock's sizes.
-  SolidWindow window;
-  window.rows = static_cast<std::size_t>(teeth.key_rows[teeth.count - 1]) + 1;
-  window.words_per_row = words_for(lock.cols) + 1;
-  window.masks = zeroed_storage<uint64_t>(window.rows * window.words_per_row);
-  if (!window.masks) return find_placement_by_cells(lock, key);
-  const int32_t window_rows = static_cast<int32_t>(window.rows);
-  for (int32_t r = 0; r + 1 < window_rows; ++r) pack_solid_row(lock, window, r);
-
-  std::size_t blocking = 0;
-  for (int32_t down = 0; down <= last.down; ++down) {
-    pack_solid_row(lock, window, down + window_rows - 1);
-    const std::size_t top_slot = static_cast<std::size_t>(down) % window.rows;
-    for (int32_t right = 0; right <= last.right; ++right) {
-      const int64_t first_col = int64_t{right} + teeth.first_col;
-      std::size_t i = blocking;
-      std::size_t tested = 0;
-      for (; tested < teeth.count; ++tested) {
-        std::size_t slot = top_slot + static_cast<std::size_t>(teeth.key_rows[i]);
-        if (slot >= window.rows) slot -= window.rows;
-        if (clashes(&window.masks[slot * window.words_per_row], &teeth.masks[i * teeth.words_per_row],
-                    teeth.words_per_row, first_col))
-          break;
-        i = i + 1 == teeth.count ? 0 : i + 1;
-      }
-      if (tested == teeth.count) return {right, down};
-      blocking = i;
-    }
-  }
-  return {};
+  const int64_t budget =
+      tuning.budget >= 0 ? tuning.budget : 32 * int64_t{lock.rows} * static_cast<int64_t>(words_for(lock.cols) + 1);
+  const Progress progress = search_by_placements(lock, teeth, last, budget);
+  if (progress.done) return progress.placement;
+  return search_by_row_offsets(lock, key, teeth, last, progress.next_down, tuning.method);
 }

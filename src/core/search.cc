@@ -196,8 +196,8 @@ uint64_t bits_at(const uint64_t* mask, int64_t n, int64_t from) {
 }
 
 // Bit x of into, for x below 64 into_words, takes bit x - shift of from.
-void or_shifted(uint64_t* __restrict into, int64_t into_words, const uint64_t* __restrict from, int64_t from_words,
-                int64_t shift) {
+void or_shifted(uint64_t* __restrict into, int64_t into_words, const uint64_t* __restrict from,
+                int64_t from_words, int64_t shift) {
   const int64_t first = std::max<int64_t>(0, floor_div(shift, word_bits));
   const int64_t last = std::min(into_words - 1, floor_div(from_words * word_bits + shift - 1, word_bits));
   if (first > last) return;
@@ -238,9 +238,9 @@ struct Pattern {
 struct Patterns {
   std::size_t count = 0;
   Storage<Pattern> list;
-  Storage<uint32_t> members;      // tooth row indices, grouped by pattern, top to bottom
-  Storage<int32_t> member_rows;   // their key rows
-  Storage<uint64_t> reversed;  // count x tooth words, bit i = tooth width - 1 - i
+  Storage<uint32_t> members;     // tooth row indices, grouped by pattern, top to bottom
+  Storage<int32_t> member_rows;  // their key rows
+  Storage<uint64_t> reversed;    // count x tooth words, bit i = tooth width - 1 - i
   Storage<uint32_t> byte_index;
   Storage<uint8_t> byte_value;
   Storage<int32_t> run_start, run_length;
@@ -330,8 +330,8 @@ struct RowSearch {
   int64_t row_words = 0;   // words of a packed lock row and a table entry
   int64_t row_bits = 0;    // lock cells under some tooth at some column offset
   std::size_t ring_rows = 0;
-  Storage<uint64_t> ring;  // ring_rows x span_words; set bits: offsets that clash
-  Storage<uint8_t> open;   // per ring row: whether some offset is still open
+  Storage<uint64_t> ring;        // ring_rows x span_words; set bits: offsets that clash
+  Storage<uint8_t> open;         // per ring row: whether some offset is still open
   Storage<uint32_t> live_slots;  // the open ring rows that one pattern meets
   Storage<uint64_t> solid, dilated, runs, spare_run, table;
   Storage<int32_t> solid_cells;  // the set bits of solid
@@ -357,8 +357,8 @@ void build_table(RowSearch& s) {
 
 // ORs the lock row dilated by the pattern into `into`: bit r set when some
 // tooth of the pattern at column offset r lies over a solid cell.
-void dilate(RowSearch& s, const Pattern& pattern, std::size_t pattern_index, RowMethod method, int64_t lock_row,
-            uint64_t* into) {
+void dilate(RowSearch& s, const Pattern& pattern, std::size_t pattern_index, RowMethod method,
+            int64_t lock_row, uint64_t* into) {
   const Patterns& p = s.patterns;
   const int64_t tooth_words = static_cast<int64_t>(s.teeth->words_per_row);
   if (method == RowMethod::each_solid_cell) {
@@ -442,7 +442,9 @@ void add_lock_row(RowSearch& s, int64_t j, int64_t start, int64_t last_down, Row
       if (s.open[static_cast<std::size_t>(slot)]) s.live_slots[live++] = static_cast<uint32_t>(slot);
     }
     if (live == 0) continue;
-    auto clash_row = [&](std::size_t i) { return &s.ring[s.live_slots[i] * static_cast<std::size_t>(s.span_words)]; };
+    auto clash_row = [&](std::size_t i) {
+      return &s.ring[s.live_slots[i] * static_cast<std::size_t>(s.span_words)];
+    };
 
     RowMethod method = forced;
     if (method == RowMethod::chosen) {
@@ -455,8 +457,8 @@ void add_lock_row(RowSearch& s, int64_t j, int64_t start, int64_t last_down, Row
                                                            : RowMethod::runs_of_teeth;
       // Testing each open placement wins when few are open: count them only
       // as far as that, and not at all when a dilation is cheap anyway.
-      const int64_t limit = (std::min({by_cells, by_table, by_runs}) + static_cast<int64_t>(live) * s.span_words) /
-                            tooth_words;
+      const int64_t limit =
+          (std::min({by_cells, by_table, by_runs}) + static_cast<int64_t>(live) * s.span_words) / tooth_words;
       int64_t open_total = limit < 8 ? limit + 1 : 0;
       for (std::size_t i = 0; i < live && open_total <= limit; ++i)
         open_total += count_open(clash_row(i), s.span_words, limit - open_total);
@@ -516,7 +518,8 @@ Placement search_by_row_offsets(const Matrix& lock, const Matrix& key, const Tee
   s.spare_run = zeroed_storage<uint64_t>(row_words);
   s.table = zeroed_storage<uint64_t>(256 * row_words);
   s.solid_cells = zeroed_storage<int32_t>(row_words * word_bits);
-  if (!s.ring || !s.open || !s.live_slots || !s.solid || !s.dilated || !s.runs || !s.spare_run || !s.table || !s.solid_cells)
+  if (!s.ring || !s.open || !s.live_slots || !s.solid || !s.dilated || !s.runs || !s.spare_run || !s.table ||
+      !s.solid_cells)
     return find_placement_by_cells(lock, key);
 
   const uint64_t past_span = span % word_bits == 0 ? 0 : ~uint64_t{0} << (span % word_bits);
@@ -537,7 +540,8 @@ Placement search_by_row_offsets(const Matrix& lock, const Matrix& key, const Tee
     const uint64_t* clash = &s.ring[slot * static_cast<std::size_t>(s.span_words)];
     for (int64_t w = 0; w < s.span_words; ++w)
       if (~clash[w] != 0)
-        return {static_cast<int32_t>(w * word_bits + std::countr_zero(~clash[w])), static_cast<int32_t>(complete)};
+        return {static_cast<int32_t>(w * word_bits + std::countr_zero(~clash[w])),
+                static_cast<int32_t>(complete)};
   }
   return {};
 }
@@ -566,7 +570,9 @@ Placement find_placement_by_cells(const Matrix& lock, const Matrix& key) {
   return {};
 }
 
-Placement find_placement(const Matrix& lock, const Matrix& key) { return find_placement_tuned(lock, key, {}); }
+Placement find_placement(const Matrix& lock, const Matrix& key) {
+  return find_placement_tuned(lock, key, {});
+}
 
 Placement find_placement_tuned(const Matrix& lock, const Matrix& key, SearchTuning tuning) {
   const LastOffsets last = last_offsets(lock, key);
@@ -578,8 +584,9 @@ Placement find_placement_tuned(const Matrix& lock, const Matrix& key, SearchTuni
 
   // From here the key has a tooth, so both its sizes are at least 1 and both
   // last offsets lie below the lock's sizes.
-  const int64_t budget =
-      tuning.budget >= 0 ? tuning.budget : 32 * int64_t{lock.rows} * static_cast<int64_t>(words_for(lock.cols) + 1);
+  const int64_t budget = tuning.budget >= 0
+                             ? tuning.budget
+                             : 32 * int64_t{lock.rows} * static_cast<int64_t>(words_for(lock.cols) + 1);
   const Progress progress = search_by_placements(lock, teeth, last, budget);
   if (progress.done) return progress.placement;
   return search_by_row_offsets(lock, key, teeth, last, progress.next_down, tuning.method);

@@ -156,6 +156,9 @@ Progress search_by_placements(const Matrix& lock, const Teeth& teeth, LastOffset
   const int32_t window_rows = static_cast<int32_t>(window.rows);
   for (int32_t r = 0; r + 1 < window_rows; ++r) pack_solid_row(lock, window, r);
 
+  // The budget grows by two row tests a placement: a search that needs no
+  // more than that on average goes on to the end.
+  const int64_t per_placement = 2 * static_cast<int64_t>(teeth.words_per_row);
   int64_t work = 0;
   std::size_t blocking = 0;
   for (int32_t down = 0; down <= last.down; ++down) {
@@ -164,6 +167,7 @@ Progress search_by_placements(const Matrix& lock, const Teeth& teeth, LastOffset
     const std::size_t top_slot = static_cast<std::size_t>(down) % window.rows;
     for (int32_t right = 0; right <= last.right; ++right) {
       if (work > budget) return {false, {}, down};
+      budget += per_placement;
       const int64_t first_col = int64_t{right} + teeth.first_col;
       std::size_t i = blocking;
       std::size_t tested = 0;
@@ -335,6 +339,7 @@ struct RowSearch {
   Storage<uint32_t> live_slots;  // the open ring rows that one pattern meets
   Storage<uint64_t> solid, dilated, runs, spare_run, table;
   Storage<int32_t> solid_cells;  // the set bits of solid
+  Storage<const uint8_t*> byte_sources;  // per byte of a pattern, its table entry
   int64_t solid_count = 0;
   int64_t table_row = -1;  // the lock row whose table is built
 };
@@ -372,9 +377,32 @@ void dilate(RowSearch& s, const Pattern& pattern, std::size_t pattern_index, Row
     }
     const uint8_t* table = reinterpret_cast<const uint8_t*>(s.table.get());
     const std::size_t entry_bytes = static_cast<std::size_t>(s.row_words) * sizeof(uint64_t);
-    for (std::size_t b = pattern.first_byte; b < pattern.first_byte + pattern.byte_count; ++b) {
-      const uint8_t* from = table + p.byte_value[b] * entry_bytes + p.byte_index[b];
-      for (int64_t w = 0; w < s.span_words; ++w) into[w] |= load_word(from + w * sizeof(uint64_t));
+    const uint8_t** from = s.byte_sources.get();
+    const std::size_t count = pattern.byte_count;
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::size_t b = pattern.first_byte + i;
+      from[i] = table + p.byte_value[b] * entry_bytes + p.byte_index[b];
+    }
+    // Four words at a time, kept in registers over all bytes of the pattern.
+    int64_t w = 0;
+    for (; w + 4 <= s.span_words; w += 4) {
+      uint64_t a = 0, b = 0, c = 0, d = 0;
+      const std::size_t at = static_cast<std::size_t>(w) * sizeof(uint64_t);
+      for (std::size_t i = 0; i < count; ++i) {
+        a |= load_word(from[i] + at);
+        b |= load_word(from[i] + at + 8);
+        c |= load_word(from[i] + at + 16);
+        d |= load_word(from[i] + at + 24);
+      }
+      into[w] |= a;
+      into[w + 1] |= b;
+      into[w + 2] |= c;
+      into[w + 3] |= d;
+    }
+    for (; w < s.span_words; ++w) {
+      uint64_t a = 0;
+      for (std::size_t i = 0; i < count; ++i) a |= load_word(from[i] + static_cast<std::size_t>(w) * sizeof(uint64_t));
+      into[w] |= a;
     }
   } else {
     uint64_t* run = s.runs.get();
@@ -432,6 +460,9 @@ void add_lock_row(RowSearch& s, int64_t j, int64_t start, int64_t last_down, Row
   const int64_t j_slot = j % ring_rows;
   const int64_t first_k = j - std::min(j, last_down);
   const int64_t last_k = j - start;
+  // The table is built at most once a lock row, for all patterns: each bears
+  // a share of it.
+  const int64_t table_share = 256 * s.row_words / static_cast<int64_t>(s.patterns.count);
   for (std::size_t g = 0; g < s.patterns.count; ++g) {
     const Pattern& pattern = s.patterns.list[g];
     std::size_t live = 0;
@@ -450,7 +481,7 @@ void add_lock_row(RowSearch& s, int64_t j, int64_t start, int64_t last_down, Row
     if (method == RowMethod::chosen) {
       const int64_t by_cells = solid_cells * (tooth_words + 1);
       const int64_t by_table = static_cast<int64_t>(pattern.byte_count) * s.span_words +
-                               (s.table_row == j ? 0 : 256 * s.row_words);
+                               (s.table_row == j ? 0 : table_share);
       const int64_t by_runs = pattern.run_steps * s.row_words;
       method = by_cells <= by_table && by_cells <= by_runs ? RowMethod::each_solid_cell
                : by_table <= by_runs                       ? RowMethod::byte_table
@@ -518,8 +549,9 @@ Placement search_by_row_offsets(const Matrix& lock, const Matrix& key, const Tee
   s.spare_run = zeroed_storage<uint64_t>(row_words);
   s.table = zeroed_storage<uint64_t>(256 * row_words);
   s.solid_cells = zeroed_storage<int32_t>(row_words * word_bits);
+  s.byte_sources = zeroed_storage<const uint8_t*>(teeth.words_per_row * 8);
   if (!s.ring || !s.open || !s.live_slots || !s.solid || !s.dilated || !s.runs || !s.spare_run || !s.table ||
-      !s.solid_cells)
+      !s.solid_cells || !s.byte_sources)
     return find_placement_by_cells(lock, key);
 
   const uint64_t past_span = span % word_bits == 0 ? 0 : ~uint64_t{0} << (span % word_bits);

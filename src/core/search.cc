@@ -45,7 +45,9 @@ bool has_placements(LastOffsets last) { return last.down >= 0 && last.right >= 0
 
 std::size_t words_for(int64_t bits) { return static_cast<std::size_t>((bits + word_bits - 1) / word_bits); }
 
-int64_t floor_div(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+// The word that holds bit `bit`, also for bits before the first (C++20
+// shifts a negative value arithmetically).
+int64_t word_of(int64_t bit) { return bit >> 6; }
 
 // The key cut down to the box around its teeth: only rows holding a tooth,
 // each as a mask whose bit 0 is the leftmost tooth column.
@@ -54,6 +56,9 @@ struct Teeth {
   Storage<int32_t> key_rows;  // the rows holding a tooth, top to bottom
   Storage<uint64_t> masks;    // count x words_per_row
   std::size_t words_per_row = 0;
+  // Per row, the words of its mask from the first to the last holding a
+  // tooth: a test reads only those.
+  Storage<uint32_t> first_word, end_word;
   int32_t first_col = 0;
   int32_t width = 0;
 };
@@ -80,7 +85,9 @@ bool pack_teeth(const Matrix& key, Teeth& teeth) {
   teeth.words_per_row = words_for(teeth.width);
   teeth.key_rows = zeroed_storage<int32_t>(teeth.count);
   teeth.masks = zeroed_storage<uint64_t>(teeth.count * teeth.words_per_row);
-  if (!teeth.key_rows || !teeth.masks) return false;
+  teeth.first_word = zeroed_storage<uint32_t>(teeth.count);
+  teeth.end_word = zeroed_storage<uint32_t>(teeth.count);
+  if (!teeth.key_rows || !teeth.masks || !teeth.first_word || !teeth.end_word) return false;
   std::size_t i = 0;
   for (int32_t k = 0; k < key.rows; ++k) {
     const int32_t* row = matrix_row(key, k);
@@ -91,7 +98,14 @@ bool pack_teeth(const Matrix& key, Teeth& teeth) {
       has_tooth = true;
       mask[(l - first_col) / word_bits] |= uint64_t{1} << ((l - first_col) % word_bits);
     }
-    if (has_tooth) teeth.key_rows[i++] = k;
+    if (!has_tooth) continue;
+    teeth.key_rows[i] = k;
+    uint32_t first = 0, end = static_cast<uint32_t>(teeth.words_per_row);
+    while (mask[first] == 0) ++first;
+    while (mask[end - 1] == 0) --end;
+    teeth.first_word[i] = first;
+    teeth.end_word[i] = end;
+    ++i;
   }
   return true;
 }
@@ -107,17 +121,18 @@ void pack_solid(const int32_t* row, int64_t first, int64_t bits, uint64_t* mask)
   }
 }
 
-// Whether a row of teeth laid from mask bit first_col on meets a solid cell;
-// reads one word past the teeth's last.
-bool clashes(const uint64_t* solid_row, const uint64_t* tooth_row, std::size_t words, int64_t first_col) {
+// Whether words [first, end) of a row of teeth laid from mask bit first_col
+// on meet a solid cell; reads one word past the teeth's last.
+bool clashes(const uint64_t* solid_row, const uint64_t* tooth_row, uint32_t first, uint32_t end,
+             int64_t first_col) {
   const uint64_t* solid = solid_row + first_col / word_bits;
   const int shift = static_cast<int>(first_col % word_bits);
   if (shift == 0) {
-    for (std::size_t w = 0; w < words; ++w)
+    for (uint32_t w = first; w < end; ++w)
       if (solid[w] & tooth_row[w]) return true;
     return false;
   }
-  for (std::size_t w = 0; w < words; ++w) {
+  for (uint32_t w = first; w < end; ++w) {
     const uint64_t under = (solid[w] >> shift) | (solid[w + 1] << (word_bits - shift));
     if (under & tooth_row[w]) return true;
   }
@@ -158,7 +173,7 @@ Progress search_by_placements(const Matrix& lock, const Teeth& teeth, LastOffset
 
   // The budget grows by two row tests a placement: a search that needs no
   // more than that on average goes on to the end.
-  const int64_t per_placement = 2 * static_cast<int64_t>(teeth.words_per_row);
+  const int64_t per_placement = 2 * static_cast<int64_t>(teeth.words_per_row + 1);
   int64_t work = 0;
   std::size_t blocking = 0;
   for (int32_t down = 0; down <= last.down; ++down) {
@@ -174,12 +189,12 @@ Progress search_by_placements(const Matrix& lock, const Teeth& teeth, LastOffset
       for (; tested < teeth.count; ++tested) {
         std::size_t slot = top_slot + static_cast<std::size_t>(teeth.key_rows[i]);
         if (slot >= window.rows) slot -= window.rows;
+        work += teeth.end_word[i] - teeth.first_word[i] + 1;
         if (clashes(&window.masks[slot * window.words_per_row], &teeth.masks[i * teeth.words_per_row],
-                    teeth.words_per_row, first_col))
+                    teeth.first_word[i], teeth.end_word[i], first_col))
           break;
         i = i + 1 == teeth.count ? 0 : i + 1;
       }
-      work += static_cast<int64_t>((tested + 1) * teeth.words_per_row);
       if (tested == teeth.count) return {true, {right, down}, 0};
       blocking = i;
     }
@@ -191,7 +206,7 @@ Progress search_by_placements(const Matrix& lock, const Teeth& teeth, LastOffset
 
 // Bits [from, from + 64) of a mask of n words, zero outside it.
 uint64_t bits_at(const uint64_t* mask, int64_t n, int64_t from) {
-  const int64_t q = floor_div(from, word_bits);
+  const int64_t q = word_of(from);
   const int b = static_cast<int>(from - q * word_bits);
   const uint64_t low = q >= 0 && q < n ? mask[q] : 0;
   if (b == 0) return low;
@@ -202,11 +217,11 @@ uint64_t bits_at(const uint64_t* mask, int64_t n, int64_t from) {
 // Bit x of into, for x below 64 into_words, takes bit x - shift of from.
 void or_shifted(uint64_t* __restrict into, int64_t into_words, const uint64_t* __restrict from,
                 int64_t from_words, int64_t shift) {
-  const int64_t first = std::max<int64_t>(0, floor_div(shift, word_bits));
-  const int64_t last = std::min(into_words - 1, floor_div(from_words * word_bits + shift - 1, word_bits));
+  const int64_t first = std::max<int64_t>(0, word_of(shift));
+  const int64_t last = std::min(into_words - 1, word_of(from_words * word_bits + shift - 1));
   if (first > last) return;
   // Word w takes from words q and q + 1, q = w + step, at a fixed bit offset.
-  const int64_t step = floor_div(-shift, word_bits);
+  const int64_t step = word_of(-shift);
   const int bit = static_cast<int>(-shift - step * word_bits);
   // Edge words, where q or q + 1 lies outside `from`, go through bits_at.
   const int64_t middle = std::max(first, -step);
@@ -233,10 +248,12 @@ uint64_t load_word(const uint8_t* bytes) {
 // One distinct tooth row, and the key rows that have it.
 struct Pattern {
   const uint64_t* mask = nullptr;
-  std::size_t first_member = 0, member_end = 0;  // into Patterns::members
-  std::size_t first_byte = 0, byte_count = 0;    // its nonzero mask bytes
-  std::size_t first_run = 0, run_count = 0;      // its runs of teeth
-  int64_t run_steps = 0;                         // shifts that dilate by its runs
+  std::size_t first_member = 0, member_end = 0;   // into Patterns::members
+  std::size_t first_byte = 0, byte_count = 0;     // its nonzero mask bytes
+  std::size_t first_run = 0, run_count = 0;       // its runs of teeth
+  int64_t run_steps = 0;                          // shifts that dilate by its runs
+  uint32_t first_word = 0, end_word = 0;          // of the mask that hold teeth
+  uint32_t first_reversed = 0, end_reversed = 0;  // the same for the reversed mask
 };
 
 struct Patterns {
@@ -294,6 +311,8 @@ bool find_patterns(const Teeth& teeth, Patterns& p) {
     pattern.member_end = i + 1;
     pattern.first_byte = g * words * 8;
     pattern.first_run = g * max_runs;
+    pattern.first_word = teeth.first_word[p.members[i]];
+    pattern.end_word = teeth.end_word[p.members[i]];
     uint64_t* reversed = &p.reversed[g * words];
     int32_t run_begin = -1;
     for (int32_t l = 0; l <= teeth.width; ++l) {
@@ -311,6 +330,10 @@ bool find_patterns(const Teeth& teeth, Patterns& p) {
         run_begin = -1;
       }
     }
+    pattern.first_reversed = 0;
+    pattern.end_reversed = static_cast<uint32_t>(words);
+    while (reversed[pattern.first_reversed] == 0) ++pattern.first_reversed;
+    while (reversed[pattern.end_reversed - 1] == 0) --pattern.end_reversed;
     for (std::size_t c = 0; c < words * 8; ++c) {
       const uint8_t value = static_cast<uint8_t>(mask[c / 8] >> (c % 8 * 8));
       if (value == 0) continue;
@@ -338,7 +361,7 @@ struct RowSearch {
   Storage<uint8_t> open;         // per ring row: whether some offset is still open
   Storage<uint32_t> live_slots;  // the open ring rows that one pattern meets
   Storage<uint64_t> solid, dilated, runs, spare_run, table;
-  Storage<int32_t> solid_cells;  // the set bits of solid
+  Storage<int32_t> solid_cells;          // the set bits of solid
   Storage<const uint8_t*> byte_sources;  // per byte of a pattern, its table entry
   int64_t solid_count = 0;
   int64_t table_row = -1;  // the lock row whose table is built
@@ -365,11 +388,12 @@ void build_table(RowSearch& s) {
 void dilate(RowSearch& s, const Pattern& pattern, std::size_t pattern_index, RowMethod method,
             int64_t lock_row, uint64_t* into) {
   const Patterns& p = s.patterns;
-  const int64_t tooth_words = static_cast<int64_t>(s.teeth->words_per_row);
   if (method == RowMethod::each_solid_cell) {
-    const uint64_t* reversed = &p.reversed[pattern_index * s.teeth->words_per_row];
+    const uint64_t* reversed = &p.reversed[pattern_index * s.teeth->words_per_row] + pattern.first_reversed;
+    const int64_t words = pattern.end_reversed - pattern.first_reversed;
+    const int64_t offset = int64_t{pattern.first_reversed} * word_bits - (s.teeth->width - 1);
     for (int64_t i = 0; i < s.solid_count; ++i)
-      or_shifted(into, s.span_words, reversed, tooth_words, s.solid_cells[i] - (s.teeth->width - 1));
+      or_shifted(into, s.span_words, reversed, words, s.solid_cells[i] + offset);
   } else if (method == RowMethod::byte_table) {
     if (s.table_row != lock_row) {
       build_table(s);
@@ -401,7 +425,8 @@ void dilate(RowSearch& s, const Pattern& pattern, std::size_t pattern_index, Row
     }
     for (; w < s.span_words; ++w) {
       uint64_t a = 0;
-      for (std::size_t i = 0; i < count; ++i) a |= load_word(from[i] + static_cast<std::size_t>(w) * sizeof(uint64_t));
+      for (std::size_t i = 0; i < count; ++i)
+        a |= load_word(from[i] + static_cast<std::size_t>(w) * sizeof(uint64_t));
       into[w] |= a;
     }
   } else {
@@ -446,8 +471,6 @@ bool any_open(const uint64_t* clash, int64_t words) {
 
 // Lock row j against every pattern, for the open row offsets it lies under.
 void add_lock_row(RowSearch& s, int64_t j, int64_t start, int64_t last_down, RowMethod forced) {
-  const Teeth& teeth = *s.teeth;
-  const int64_t tooth_words = static_cast<int64_t>(teeth.words_per_row);
   s.solid_count = 0;
   for (int64_t w = 0; w < s.row_words; ++w)
     for (uint64_t bits = s.solid[w]; bits != 0; bits &= bits - 1)
@@ -462,6 +485,7 @@ void add_lock_row(RowSearch& s, int64_t j, int64_t start, int64_t last_down, Row
   const int64_t last_k = j - start;
   // The table is built at most once a lock row, for all patterns: each bears
   // a share of it.
+  constexpr int64_t call_cost = 8;
   const int64_t table_share = 256 * s.row_words / static_cast<int64_t>(s.patterns.count);
   for (std::size_t g = 0; g < s.patterns.count; ++g) {
     const Pattern& pattern = s.patterns.list[g];
@@ -479,17 +503,19 @@ void add_lock_row(RowSearch& s, int64_t j, int64_t start, int64_t last_down, Row
 
     RowMethod method = forced;
     if (method == RowMethod::chosen) {
-      const int64_t by_cells = solid_cells * (tooth_words + 1);
-      const int64_t by_table = static_cast<int64_t>(pattern.byte_count) * s.span_words +
-                               (s.table_row == j ? 0 : table_share);
-      const int64_t by_runs = pattern.run_steps * s.row_words;
+      // Each shifted OR costs a few words' worth to set up.
+      const int64_t by_cells = solid_cells * (pattern.end_reversed - pattern.first_reversed + 2 + call_cost);
+      const int64_t by_table =
+          static_cast<int64_t>(pattern.byte_count) * s.span_words + (s.table_row == j ? 0 : table_share);
+      const int64_t by_runs = pattern.run_steps * (s.row_words + call_cost);
       method = by_cells <= by_table && by_cells <= by_runs ? RowMethod::each_solid_cell
                : by_table <= by_runs                       ? RowMethod::byte_table
                                                            : RowMethod::runs_of_teeth;
       // Testing each open placement wins when few are open: count them only
       // as far as that, and not at all when a dilation is cheap anyway.
       const int64_t limit =
-          (std::min({by_cells, by_table, by_runs}) + static_cast<int64_t>(live) * s.span_words) / tooth_words;
+          (std::min({by_cells, by_table, by_runs}) + static_cast<int64_t>(live) * s.span_words) /
+          (pattern.end_word - pattern.first_word + 1);
       int64_t open_total = limit < 8 ? limit + 1 : 0;
       for (std::size_t i = 0; i < live && open_total <= limit; ++i)
         open_total += count_open(clash_row(i), s.span_words, limit - open_total);
@@ -501,7 +527,8 @@ void add_lock_row(RowSearch& s, int64_t j, int64_t start, int64_t last_down, Row
         for (int64_t w = 0; w < s.span_words; ++w)
           for (uint64_t free = ~clash[w]; free != 0; free &= free - 1) {
             const int bit = std::countr_zero(free);
-            if (clashes(s.solid.get(), pattern.mask, teeth.words_per_row, w * word_bits + bit))
+            if (clashes(s.solid.get(), pattern.mask, pattern.first_word, pattern.end_word,
+                        w * word_bits + bit))
               clash[w] |= uint64_t{1} << bit;
           }
         s.open[s.live_slots[i]] = any_open(clash, s.span_words);

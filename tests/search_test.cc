@@ -94,6 +94,8 @@ TEST(FindPlacement, AgreesWithThePlainSearch) {
         if (pick(0, 99) < tooth_percent) matrix_row(key, k)[l] = pick(0, 5) == 0 ? pick(-1, 3) : 1;
     const Placement want = plain_find_placement(lock, key);
     ASSERT_EQ(shown(find_placement_by_cells(lock, key)), shown(want)) << "round " << round;
+    ASSERT_EQ(shown(plain_find_placement_by_teeth(lock, key)), shown(want))
+        << "round " << round << ", by teeth";
     const Placement got = find_placement(lock, key);
     ASSERT_EQ(shown(got), shown(want)) << "round " << round << ": lock " << lock_rows << "x" << lock_cols
                                        << ", key " << key_rows << "x" << key_cols;

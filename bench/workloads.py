@@ -115,16 +115,28 @@ WORKLOADS = [
 
 
 def run(command, stdin_path, stdout_path):
-    """Wall seconds and peak resident kilobytes of one run, in a new session so
-    that keyfit's key wait returns at once."""
-    with open(stdin_path, "rb") as stdin, open(stdout_path, "wb") as stdout:
-        started = time.perf_counter()
-        child = subprocess.Popen(command, stdin=stdin, stdout=stdout, start_new_session=True)
-        _, status, usage = os.wait4(child.pid, 0)
-        seconds = time.perf_counter() - started
+    """Wall seconds of one run, in a new session so that keyfit's key wait
+    returns at once."""
+    actions = [(os.POSIX_SPAWN_OPEN, 0, stdin_path, os.O_RDONLY, 0),
+               (os.POSIX_SPAWN_OPEN, 1, stdout_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)]
+    started = time.perf_counter()
+    pid = os.posix_spawnp(command[0], command, os.environ, file_actions=actions, setsid=True)
+    _, status = os.waitpid(pid, 0)
+    seconds = time.perf_counter() - started
     if status != 0:
         sys.exit(f"{command[0]} ended with status {status}")
-    return seconds, usage.ru_maxrss
+    return seconds
+
+
+def peak_memory(command, stdin_path, stdout_path):
+    """Peak resident kilobytes of one run, from /usr/bin/time: the kernel counts
+    a child's memory from before its exec, so a small parent measures best."""
+    report = stdout_path + ".time"
+    with open(stdin_path, "rb") as stdin, open(stdout_path, "wb") as stdout:
+        subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report] + command, stdin=stdin, stdout=stdout,
+                       start_new_session=True, check=True)
+    with open(report) as f:
+        return int(f.read().split()[-1])
 
 
 REPORT = re.compile(r"^vpravo na (-?\d+), vniz na (-?\d+), |^(bez povorota|pri povorote na \d+ gradusov) kluch ne podxodit$")
@@ -156,17 +168,18 @@ def main():
         stdin_path = os.path.join(folder, "input")
         fast_out, cat_out, plain_out = (os.path.join(folder, n) for n in ("keyfit", "cat", "plain"))
         for name, make, plain_is_quick in WORKLOADS:
-            text = make()
-            with open(stdin_path, "w") as f:
-                f.write(text)
-            sizes = [int(v) for v in text.split(None, 4)[:4]]
+            # Made by a child of its own, so that this process stays small.
+            with open(stdin_path, "wb") as f:
+                subprocess.run([sys.executable, __file__, "--make", make.__name__], stdout=f, check=True)
+            with open(stdin_path) as f:
+                sizes = [int(v) for v in f.read(100).split()[:4]]
             cells_bytes = 4 * (sizes[0] * sizes[1] + sizes[2] * sizes[3])
             limit_kb = (2 * cells_bytes + 16 * 2**20) / 1024
 
             run([keyfit], stdin_path, fast_out)
             plain_ms = "-"
             if plain_is_quick:
-                seconds, _ = run([plain], stdin_path, plain_out)
+                seconds = run([plain], stdin_path, plain_out)
                 plain_ms = f"{seconds * 1000:.0f} ms"
                 if subprocess.run(["cmp", "-s", fast_out, plain_out]).returncode != 0:
                     sys.exit(f"{name}: keyfit and the plain build printed different bytes")
@@ -180,14 +193,14 @@ def main():
                     sys.exit(f"{name}: keyfit reported {got}, the plain search {want}")
                 checked = "plain search"
 
-            fast_times, cat_times, ratios, peak = [], [], [], 0
+            peak = peak_memory([keyfit], stdin_path, fast_out)
+            fast_times, cat_times, ratios = [], [], []
             for _ in range(pairs):
-                seconds, kilobytes = run([keyfit], stdin_path, fast_out)
-                floor, _ = run(["cat", fast_out], os.devnull, cat_out)
+                seconds = run([keyfit], stdin_path, fast_out)
+                floor = run(["cat", fast_out], os.devnull, cat_out)
                 fast_times.append(seconds)
                 cat_times.append(floor)
                 ratios.append(seconds / floor)
-                peak = max(peak, kilobytes)
             size = os.path.getsize(fast_out) / 1e6
             print(f"{name:33} {size:6.1f}MB {statistics.median(fast_times) * 1000:6.1f} ms "
                   f"{statistics.median(cat_times) * 1000:5.1f} ms {statistics.median(ratios):8.2f} "
@@ -195,4 +208,7 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    if len(sys.argv) == 3 and sys.argv[1] == "--make":
+        sys.stdout.write(globals()[sys.argv[2]]())
+    else:
+        main()

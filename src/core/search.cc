@@ -364,23 +364,28 @@ struct RowSearch {
   Storage<int32_t> solid_cells;          // the set bits of solid
   Storage<const uint8_t*> byte_sources;  // per byte of a pattern, its table entry
   int64_t solid_count = 0;
-  int64_t table_row = -1;  // the lock row whose table is built
+  int64_t entries_row = -1;  // the lock row some table entries were made for
+  int64_t entry_row[256];    // per entry, the lock row it was made for
 };
 
 // Each 8-bit pattern q of teeth: the lock row dilated by it, byte-addressable.
-void build_table(RowSearch& s) {
+// Entries are made when first asked for in a lock row, each from two made
+// before it: a key of few teeth to a byte needs few of them.
+const uint8_t* table_entry(RowSearch& s, int q, int64_t lock_row) {
   const int64_t n = s.row_words;
-  for (int b = 0; b < 8; ++b) {
-    uint64_t* entry = &s.table[static_cast<std::size_t>((int64_t{1} << b) * n)];
-    for (int64_t w = 0; w < n; ++w) entry[w] = bits_at(s.solid.get(), n, w * word_bits + b);
+  uint64_t* entry = &s.table[static_cast<std::size_t>(q * n)];
+  if (s.entry_row[static_cast<std::size_t>(q)] != lock_row) {
+    s.entry_row[static_cast<std::size_t>(q)] = lock_row;
+    if ((q & (q - 1)) == 0) {
+      const int b = std::countr_zero(static_cast<unsigned>(q));
+      for (int64_t w = 0; w < n; ++w) entry[w] = bits_at(s.solid.get(), n, w * word_bits + b);
+    } else {
+      const uint64_t* rest = reinterpret_cast<const uint64_t*>(table_entry(s, q & (q - 1), lock_row));
+      const uint64_t* lowest = reinterpret_cast<const uint64_t*>(table_entry(s, q & -q, lock_row));
+      for (int64_t w = 0; w < n; ++w) entry[w] = rest[w] | lowest[w];
+    }
   }
-  for (int q = 3; q < 256; ++q) {
-    if ((q & (q - 1)) == 0) continue;
-    uint64_t* entry = &s.table[static_cast<std::size_t>(q * n)];
-    const uint64_t* rest = &s.table[static_cast<std::size_t>((q & (q - 1)) * n)];
-    const uint64_t* lowest = &s.table[static_cast<std::size_t>((q & -q) * n)];
-    for (int64_t w = 0; w < n; ++w) entry[w] = rest[w] | lowest[w];
-  }
+  return reinterpret_cast<const uint8_t*>(entry);
 }
 
 // ORs the lock row dilated by the pattern into `into`: bit r set when some
@@ -395,17 +400,13 @@ void dilate(RowSearch& s, const Pattern& pattern, std::size_t pattern_index, Row
     for (int64_t i = 0; i < s.solid_count; ++i)
       or_shifted(into, s.span_words, reversed, words, s.solid_cells[i] + offset);
   } else if (method == RowMethod::byte_table) {
-    if (s.table_row != lock_row) {
-      build_table(s);
-      s.table_row = lock_row;
-    }
-    const uint8_t* table = reinterpret_cast<const uint8_t*>(s.table.get());
-    const std::size_t entry_bytes = static_cast<std::size_t>(s.row_words) * sizeof(uint64_t);
+    s.entries_row = lock_row;
+
     const uint8_t** from = s.byte_sources.get();
     const std::size_t count = pattern.byte_count;
     for (std::size_t i = 0; i < count; ++i) {
       const std::size_t b = pattern.first_byte + i;
-      from[i] = table + p.byte_value[b] * entry_bytes + p.byte_index[b];
+      from[i] = table_entry(s, p.byte_value[b], lock_row) + p.byte_index[b];
     }
     // Four words at a time, kept in registers over all bytes of the pattern.
     int64_t w = 0;
@@ -506,7 +507,7 @@ void add_lock_row(RowSearch& s, int64_t j, int64_t start, int64_t last_down, Row
       // Each shifted OR costs a few words' worth to set up.
       const int64_t by_cells = solid_cells * (pattern.end_reversed - pattern.first_reversed + 2 + call_cost);
       const int64_t by_table =
-          static_cast<int64_t>(pattern.byte_count) * s.span_words + (s.table_row == j ? 0 : table_share);
+          static_cast<int64_t>(pattern.byte_count) * s.span_words + (s.entries_row == j ? 0 : table_share);
       const int64_t by_runs = pattern.run_steps * (s.row_words + call_cost);
       method = by_cells <= by_table && by_cells <= by_runs ? RowMethod::each_solid_cell
                : by_table <= by_runs                       ? RowMethod::byte_table
@@ -577,6 +578,7 @@ Placement search_by_row_offsets(const Matrix& lock, const Matrix& key, const Tee
   s.table = zeroed_storage<uint64_t>(256 * row_words);
   s.solid_cells = zeroed_storage<int32_t>(row_words * word_bits);
   s.byte_sources = zeroed_storage<const uint8_t*>(teeth.words_per_row * 8);
+  std::fill(s.entry_row, s.entry_row + 256, int64_t{-1});
   if (!s.ring || !s.open || !s.live_slots || !s.solid || !s.dilated || !s.runs || !s.spare_run || !s.table ||
       !s.solid_cells || !s.byte_sources)
     return find_placement_by_cells(lock, key);

@@ -364,24 +364,32 @@ struct RowSearch {
   Storage<int32_t> solid_cells;          // the set bits of solid
   Storage<const uint8_t*> byte_sources;  // per byte of a pattern, its table entry
   int64_t solid_count = 0;
-  int64_t entries_row = -1;  // the lock row some table entries were made for
-  int64_t entry_row[256];    // per entry, the lock row it was made for
+  // Equal lock rows one after another share one version: what was made for
+  // one serves the next.
+  Storage<uint64_t> previous_solid;
+  int64_t row_version = 0;
+  int64_t entries_version = -1;  // the version some table entries were made for
+  int64_t entry_version[256];    // per entry, the version it was made for
+  // Per pattern, its last dilation and the version it was made for; none
+  // when the storage cannot be had.
+  Storage<uint64_t> kept;
+  Storage<int64_t> kept_version;
 };
 
 // Each 8-bit pattern q of teeth: the lock row dilated by it, byte-addressable.
 // Entries are made when first asked for in a lock row, each from two made
 // before it: a key of few teeth to a byte needs few of them.
-const uint8_t* table_entry(RowSearch& s, int q, int64_t lock_row) {
+const uint8_t* table_entry(RowSearch& s, int q) {
   const int64_t n = s.row_words;
   uint64_t* entry = &s.table[static_cast<std::size_t>(q * n)];
-  if (s.entry_row[static_cast<std::size_t>(q)] != lock_row) {
-    s.entry_row[static_cast<std::size_t>(q)] = lock_row;
+  if (s.entry_version[static_cast<std::size_t>(q)] != s.row_version) {
+    s.entry_version[static_cast<std::size_t>(q)] = s.row_version;
     if ((q & (q - 1)) == 0) {
       const int b = std::countr_zero(static_cast<unsigned>(q));
       for (int64_t w = 0; w < n; ++w) entry[w] = bits_at(s.solid.get(), n, w * word_bits + b);
     } else {
-      const uint64_t* rest = reinterpret_cast<const uint64_t*>(table_entry(s, q & (q - 1), lock_row));
-      const uint64_t* lowest = reinterpret_cast<const uint64_t*>(table_entry(s, q & -q, lock_row));
+      const uint64_t* rest = reinterpret_cast<const uint64_t*>(table_entry(s, q & (q - 1)));
+      const uint64_t* lowest = reinterpret_cast<const uint64_t*>(table_entry(s, q & -q));
       for (int64_t w = 0; w < n; ++w) entry[w] = rest[w] | lowest[w];
     }
   }
@@ -391,7 +399,7 @@ const uint8_t* table_entry(RowSearch& s, int q, int64_t lock_row) {
 // ORs the lock row dilated by the pattern into `into`: bit r set when some
 // tooth of the pattern at column offset r lies over a solid cell.
 void dilate(RowSearch& s, const Pattern& pattern, std::size_t pattern_index, RowMethod method,
-            int64_t lock_row, uint64_t* into) {
+            uint64_t* into) {
   const Patterns& p = s.patterns;
   if (method == RowMethod::each_solid_cell) {
     const uint64_t* reversed = &p.reversed[pattern_index * s.teeth->words_per_row] + pattern.first_reversed;
@@ -400,13 +408,13 @@ void dilate(RowSearch& s, const Pattern& pattern, std::size_t pattern_index, Row
     for (int64_t i = 0; i < s.solid_count; ++i)
       or_shifted(into, s.span_words, reversed, words, s.solid_cells[i] + offset);
   } else if (method == RowMethod::byte_table) {
-    s.entries_row = lock_row;
+    s.entries_version = s.row_version;
 
     const uint8_t** from = s.byte_sources.get();
     const std::size_t count = pattern.byte_count;
     for (std::size_t i = 0; i < count; ++i) {
       const std::size_t b = pattern.first_byte + i;
-      from[i] = table_entry(s, p.byte_value[b], lock_row) + p.byte_index[b];
+      from[i] = table_entry(s, p.byte_value[b]) + p.byte_index[b];
     }
     // Four words at a time, kept in registers over all bytes of the pattern.
     int64_t w = 0;
@@ -503,11 +511,13 @@ void add_lock_row(RowSearch& s, int64_t j, int64_t start, int64_t last_down, Row
     };
 
     RowMethod method = forced;
-    if (method == RowMethod::chosen) {
+    const bool reused =
+        s.kept && s.kept_version[g] == s.row_version && method != RowMethod::each_open_placement;
+    if (method == RowMethod::chosen && !reused) {
       // Each shifted OR costs a few words' worth to set up.
       const int64_t by_cells = solid_cells * (pattern.end_reversed - pattern.first_reversed + 2 + call_cost);
-      const int64_t by_table =
-          static_cast<int64_t>(pattern.byte_count) * s.span_words + (s.entries_row == j ? 0 : table_share);
+      const int64_t by_table = static_cast<int64_t>(pattern.byte_count) * s.span_words +
+                               (s.entries_version == s.row_version ? 0 : table_share);
       const int64_t by_runs = pattern.run_steps * (s.row_words + call_cost);
       method = by_cells <= by_table && by_cells <= by_runs ? RowMethod::each_solid_cell
                : by_table <= by_runs                       ? RowMethod::byte_table
@@ -534,23 +544,35 @@ void add_lock_row(RowSearch& s, int64_t j, int64_t start, int64_t last_down, Row
           }
         s.open[s.live_slots[i]] = any_open(clash, s.span_words);
       }
+      continue;
+    }
+    const uint64_t* dilated = s.dilated.get();
+    if (s.kept) {
+      uint64_t* kept = &s.kept[g * static_cast<std::size_t>(s.span_words)];
+      if (s.kept_version[g] != s.row_version) {
+        std::fill(kept, kept + s.span_words, uint64_t{0});
+        dilate(s, pattern, g, method, kept);
+        s.kept_version[g] = s.row_version;
+      }
+      dilated = kept;
     } else if (live == 1) {
       // A dilation for one row offset goes straight into its mask.
       uint64_t* clash = clash_row(0);
-      dilate(s, pattern, g, method, j, clash);
+      dilate(s, pattern, g, method, clash);
       s.open[s.live_slots[0]] = any_open(clash, s.span_words);
+      continue;
     } else {
       std::fill(s.dilated.get(), s.dilated.get() + s.span_words, uint64_t{0});
-      dilate(s, pattern, g, method, j, s.dilated.get());
-      for (std::size_t i = 0; i < live; ++i) {
-        uint64_t* clash = clash_row(i);
-        uint64_t free = 0;
-        for (int64_t w = 0; w < s.span_words; ++w) {
-          clash[w] |= s.dilated[w];
-          free |= ~clash[w];
-        }
-        s.open[s.live_slots[i]] = free != 0;
+      dilate(s, pattern, g, method, s.dilated.get());
+    }
+    for (std::size_t i = 0; i < live; ++i) {
+      uint64_t* clash = clash_row(i);
+      uint64_t free = 0;
+      for (int64_t w = 0; w < s.span_words; ++w) {
+        clash[w] |= dilated[w];
+        free |= ~clash[w];
       }
+      s.open[s.live_slots[i]] = free != 0;
     }
   }
 }
@@ -578,9 +600,14 @@ Placement search_by_row_offsets(const Matrix& lock, const Matrix& key, const Tee
   s.table = zeroed_storage<uint64_t>(256 * row_words);
   s.solid_cells = zeroed_storage<int32_t>(row_words * word_bits);
   s.byte_sources = zeroed_storage<const uint8_t*>(teeth.words_per_row * 8);
-  std::fill(s.entry_row, s.entry_row + 256, int64_t{-1});
+  std::fill(s.entry_version, s.entry_version + 256, int64_t{-1});
+  s.previous_solid = zeroed_storage<uint64_t>(row_words);
+  s.kept = zeroed_storage<uint64_t>(s.patterns.count * static_cast<std::size_t>(s.span_words));
+  s.kept_version = zeroed_storage<int64_t>(s.patterns.count);
+  if (!s.kept_version) s.kept = nullptr;
+  if (s.kept_version) std::fill(s.kept_version.get(), s.kept_version.get() + s.patterns.count, int64_t{-1});
   if (!s.ring || !s.open || !s.live_slots || !s.solid || !s.dilated || !s.runs || !s.spare_run || !s.table ||
-      !s.solid_cells || !s.byte_sources)
+      !s.solid_cells || !s.byte_sources || !s.previous_solid)
     return find_placement_by_cells(lock, key);
 
   const uint64_t past_span = span % word_bits == 0 ? 0 : ~uint64_t{0} << (span % word_bits);
@@ -593,6 +620,10 @@ Placement search_by_row_offsets(const Matrix& lock, const Matrix& key, const Tee
       s.open[slot] = 1;
     }
     pack_solid(matrix_row(lock, static_cast<int32_t>(j)), teeth.first_col, s.row_bits, s.solid.get());
+    if (!std::equal(s.solid.get(), s.solid.get() + s.row_words, s.previous_solid.get())) {
+      ++s.row_version;
+      std::copy(s.solid.get(), s.solid.get() + s.row_words, s.previous_solid.get());
+    }
     add_lock_row(s, j, start, last.down, forced);
     const int64_t complete = j - last_tooth_row;
     if (complete < start) continue;

@@ -190,7 +190,8 @@ TEST(FindPlacement, AdversariesAgreeWithThePlainSearch) {
 }
 
 // Random keys of every kind the strategies treat apart (runs, isolated teeth,
-// equal rows, a diagonal) over random locks (sparse, dense, striped), with
+// equal rows, a diagonal) over random locks (sparse, dense, striped, runs of
+// equal rows), with
 // widths around multiples of 8 and 64 and cell values other than 0 and 1, for
 // every strategy and handover point.
 TEST(FindPlacement, EveryStrategyAgreesWithThePlainSearch) {
@@ -205,7 +206,7 @@ TEST(FindPlacement, EveryStrategyAgreesWithThePlainSearch) {
     const int32_t lock_cols = std::max(1, widths[pick(0, 13)] + pick(-1, 1));
     const int32_t lock_rows = pick(1, 40);
     Matrix lock = *make_matrix(lock_rows, lock_cols);
-    const int lock_kind = pick(0, 3);
+    const int lock_kind = pick(0, 4);
     const int solid_percent = lock_kind == 1 ? pick(40, 95) : pick(0, 20);
     const int32_t period = pick(2, 12);
     for (int32_t r = 0; r < lock_rows; ++r)
@@ -215,6 +216,11 @@ TEST(FindPlacement, EveryStrategyAgreesWithThePlainSearch) {
                                             : pick(0, 99) < solid_percent;
         if (solid) matrix_row(lock, r)[c] = solid_values[pick(0, 4)];
       }
+    // Runs of equal lock rows, which share their dilations.
+    if (lock_kind == 4)
+      for (int32_t r = 1; r < lock_rows; ++r)
+        if (pick(0, 99) < 70)
+          std::copy(matrix_row(lock, r - 1), matrix_row(lock, r - 1) + lock_cols, matrix_row(lock, r));
     const int32_t key_rows = pick(1, std::max(1, lock_rows * 2 / 3));
     const int32_t key_cols = pick(1, lock_cols);
     Matrix key = *make_matrix(key_rows, key_cols);

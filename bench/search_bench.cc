@@ -78,6 +78,14 @@ Shape isolated_teeth() {
           filled(500, 500, [&](int32_t, int32_t l) { return l % 2 == 0 && random() % 2 == 0 ? 1 : 0; })};
 }
 
+// The moving blocker with one more solid cell in each row, so that no two
+// lock rows are equal and none shares its dilations with the one before.
+Shape distinct_rows() {
+  return {
+      filled(1500, 1500, [](int32_t r, int32_t c) { return c % 500 == 0 || c == r * 7919 % 1500 ? 1 : 0; }),
+      filled(500, 500, [](int32_t k, int32_t l) { return k == l ? 1 : 0; })};
+}
+
 // A sparse random lock and a sparse random key: no fit, and each placement
 // needs many key rows tested before one clashes.
 Shape sparse_no_fit() {
@@ -117,6 +125,7 @@ BENCHMARK_CAPTURE(plain, late_fit, late_fit)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(word_wise, moving_blocker, moving_blocker)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(word_wise, last_placement, last_placement)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(word_wise, isolated_teeth, isolated_teeth)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(word_wise, distinct_rows, distinct_rows)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(word_wise, sparse_no_fit, sparse_no_fit)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(word_wise, word_edges, word_edges)->Unit(benchmark::kMillisecond);
 

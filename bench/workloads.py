@@ -75,6 +75,13 @@ def last_placement():
     return dialogue(lock, diagonal_key(500))
 
 
+def distinct_rows():
+    """The moving blocker with one more solid cell in each row, at column
+    7919 r mod 1500: no two lock rows are equal."""
+    lock = [[1 if c % 500 == 0 or c == r * 7919 % 1500 else 0 for c in range(1500)] for r in range(1500)]
+    return dialogue(lock, diagonal_key(500))
+
+
 def isolated_teeth():
     """Even columns solid but 5% open, a solid row every 500; key rows all
     different, random isolated teeth on even columns, empty cells 2."""
@@ -109,6 +116,7 @@ WORKLOADS = [
     ("A moving blocker", moving_blocker, False),
     ("B last placement only", last_placement, False),
     ("C isolated teeth, distinct rows", isolated_teeth, False),
+    ("F moving blocker, no equal rows", distinct_rows, False),
     ("D sparse, no fit", sparse_no_fit, False),
     ("E widths 1473 and 449", word_edges, False),
 ]

@@ -1,20 +1,23 @@
 // The fit search, on bit masks: a lock row becomes a mask of its solid cells
 // and a key row a mask of its teeth, so one AND tests 64 cells at once.
 //
-// Cost, in word operations, for a lock of R rows and a key whose teeth span h
-// rows and w columns, with P = R - key rows + 1 row offsets and W words over
-// the column offsets: at most the budget 32 R (lock words + 1) placement by
-// placement, then at most R 256 (W + w/64 + 2) + P h (ceil(w / 8) + 2) W.
+// Cost, in word operations, for a lock of R rows and L words a row, a key
+// whose teeth span h rows and w columns, N placements over P row offsets and
+// W words over the column offsets: at most 32 R (L + 1) + 2 N (w/64 + 2)
+// placement by placement, then at most R 256 (W + w/64 + 2) + P h (w/8 + 3) W.
 //
 // Why: placement by placement, each test starts at the key row that blocked
 // the last one, which blocks again in runs of solid; that is fast on most
 // locks but unbounded against a lock built to move the blocking row, so once
-// the budget is spent the rest is searched a row offset at a time. There the
-// placements of row offset d that clash are the OR over tooth rows k of lock
-// row d + k "dilated" by key row k; a dilation costs at most ceil(w / 8) W
-// through a table of the lock row dilated by every 8-bit run of teeth, and
-// less for few open placements, few solid cells or long runs of teeth. Equal
-// key rows share one dilation, and an offset stops once nothing is open.
+// the tests pass their budget (two row tests a placement on average, after a
+// start) the rest is searched a row offset at a time. There the column
+// offsets of row offset d that clash are the OR over tooth rows k of lock row
+// d + k "dilated" by key row k (the lock row shifted by each of its teeth); a
+// dilation costs at most w/8 W through a table of the lock row dilated by
+// every 8-bit pattern of teeth, made at most once a lock row, and less for a
+// lone tooth, few open offsets, few solid cells or long runs of teeth. Equal
+// key rows share one dilation, so do equal lock rows one after another, and a
+// row offset is dropped once none of its column offsets is open.
 #include "core/search.h"
 
 #include <algorithm>
@@ -239,6 +242,18 @@ void or_shifted(uint64_t* __restrict into, int64_t into_words, const uint64_t* _
   for (; w <= last; ++w) into[w] |= bits_at(from, from_words, w * word_bits - shift);
 }
 
+// Bit x of into, for x below 64 words, takes bit x + offset of a packed lock
+// row: within the row for any offset below the tooth width.
+void or_from_row(uint64_t* __restrict into, int64_t words, const uint64_t* __restrict row, int64_t offset) {
+  const uint64_t* from = row + (offset >> 6);
+  const int bit = static_cast<int>(offset & 63);
+  if (bit == 0) {
+    for (int64_t w = 0; w < words; ++w) into[w] |= from[w];
+  } else {
+    for (int64_t w = 0; w < words; ++w) into[w] |= (from[w] >> bit) | (from[w + 1] << (word_bits - bit));
+  }
+}
+
 uint64_t load_word(const uint8_t* bytes) {
   uint64_t word;
   std::memcpy(&word, bytes, sizeof word);
@@ -254,6 +269,7 @@ struct Pattern {
   int64_t run_steps = 0;                          // shifts that dilate by its runs
   uint32_t first_word = 0, end_word = 0;          // of the mask that hold teeth
   uint32_t first_reversed = 0, end_reversed = 0;  // the same for the reversed mask
+  int32_t lone_tooth = -1;                        // its column when it has one tooth only
 };
 
 struct Patterns {
@@ -330,6 +346,9 @@ bool find_patterns(const Teeth& teeth, Patterns& p) {
         run_begin = -1;
       }
     }
+    // (The list is zeroed storage: every field is set here.)
+    pattern.lone_tooth =
+        pattern.run_count == 1 && p.run_length[pattern.first_run] == 1 ? p.run_start[pattern.first_run] : -1;
     pattern.first_reversed = 0;
     pattern.end_reversed = static_cast<uint32_t>(words);
     while (reversed[pattern.first_reversed] == 0) ++pattern.first_reversed;
@@ -444,7 +463,7 @@ void dilate(RowSearch& s, const Pattern& pattern, std::size_t pattern_index, Row
     for (std::size_t i = pattern.first_run; i < pattern.first_run + pattern.run_count; ++i) {
       const int64_t length = p.run_length[i];
       if (length == 1) {
-        or_shifted(into, s.span_words, s.solid.get(), n, -int64_t{p.run_start[i]});
+        or_from_row(into, s.span_words, s.solid.get(), p.run_start[i]);
         continue;
       }
       // Doubling, between two buffers: a run of length 2m is one of length m
@@ -459,7 +478,7 @@ void dilate(RowSearch& s, const Pattern& pattern, std::size_t pattern_index, Row
         std::swap(run, spare);
         covered += step;
       }
-      or_shifted(into, s.span_words, run, n, -int64_t{p.run_start[i]});
+      or_from_row(into, s.span_words, run, p.run_start[i]);
     }
   }
 }
@@ -509,6 +528,29 @@ void add_lock_row(RowSearch& s, int64_t j, int64_t start, int64_t last_down, Row
     auto clash_row = [&](std::size_t i) {
       return &s.ring[s.live_slots[i] * static_cast<std::size_t>(s.span_words)];
     };
+
+    if (pattern.lone_tooth >= 0 && forced == RowMethod::chosen) {
+      // A single tooth: the dilation is the lock row shifted, ORed in at once.
+      const uint64_t* from = s.solid.get() + (pattern.lone_tooth >> 6);
+      const int bit = pattern.lone_tooth & 63;
+      for (std::size_t i = 0; i < live; ++i) {
+        uint64_t* clash = clash_row(i);
+        uint64_t free = 0;
+        if (bit == 0) {
+          for (int64_t w = 0; w < s.span_words; ++w) {
+            clash[w] |= from[w];
+            free |= ~clash[w];
+          }
+        } else {
+          for (int64_t w = 0; w < s.span_words; ++w) {
+            clash[w] |= (from[w] >> bit) | (from[w + 1] << (word_bits - bit));
+            free |= ~clash[w];
+          }
+        }
+        s.open[s.live_slots[i]] = free != 0;
+      }
+      continue;
+    }
 
     RowMethod method = forced;
     const bool reused =

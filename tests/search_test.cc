@@ -186,6 +186,11 @@ TEST(FindPlacement, AdversariesAgreeWithThePlainSearch) {
        filled(3 * h, 200,
               [&](int32_t r, int32_t c) { return r < 2 * h ? c % 9 == 4 : c % 9 == 4 && c < 100; }),
        filled(h, 64, [](int32_t k, int32_t l) { return k % 3 == 0 || l % 8 == 0; })});
+  // Too wide for the table of a lock row's dilations, which gives way to the
+  // runs of teeth.
+  cases.push_back({"wider than the byte table",
+                   filled(2, 140000, [](int32_t, int32_t c) { return c < 70000 && c % 3 == 0; }),
+                   filled(1, 70000, [](int32_t, int32_t l) { return l % 5 == 0 || l % 7 == 0; })});
   for (const Case& c : cases) EXPECT_EQ(disagreement(c.lock, c.key, {1, 50, 3000}), "") << c.name;
 }
 

@@ -426,7 +426,7 @@ void dilate(RowSearch& s, const Pattern& pattern, std::size_t pattern_index, Row
     const int64_t offset = int64_t{pattern.first_reversed} * word_bits - (s.teeth->width - 1);
     for (int64_t i = 0; i < s.solid_count; ++i)
       or_shifted(into, s.span_words, reversed, words, s.solid_cells[i] + offset);
-  } else if (method == RowMethod::byte_table) {
+  } else if (method == RowMethod::byte_table && s.table) {
     s.entries_version = s.row_version;
 
     const uint8_t** from = s.byte_sources.get();
@@ -558,8 +558,9 @@ void add_lock_row(RowSearch& s, int64_t j, int64_t start, int64_t last_down, Row
     if (method == RowMethod::chosen && !reused) {
       // Each shifted OR costs a few words' worth to set up.
       const int64_t by_cells = solid_cells * (pattern.end_reversed - pattern.first_reversed + 2 + call_cost);
-      const int64_t by_table = static_cast<int64_t>(pattern.byte_count) * s.span_words +
-                               (s.entries_version == s.row_version ? 0 : table_share);
+      const int64_t by_table = !s.table ? INT64_MAX
+                                        : static_cast<int64_t>(pattern.byte_count) * s.span_words +
+                                              (s.entries_version == s.row_version ? 0 : table_share);
       const int64_t by_runs = pattern.run_steps * (s.row_words + call_cost);
       method = by_cells <= by_table && by_cells <= by_runs ? RowMethod::each_solid_cell
                : by_table <= by_runs                       ? RowMethod::byte_table
@@ -639,7 +640,11 @@ Placement search_by_row_offsets(const Matrix& lock, const Matrix& key, const Tee
   s.dilated = zeroed_storage<uint64_t>(row_words);
   s.runs = zeroed_storage<uint64_t>(row_words);
   s.spare_run = zeroed_storage<uint64_t>(row_words);
-  s.table = zeroed_storage<uint64_t>(256 * row_words);
+  // Over very wide locks the table would be the largest storage of all; there
+  // the runs of teeth stand in for it.
+  constexpr std::size_t largest_table = std::size_t{4} << 20;
+  if (256 * row_words * sizeof(uint64_t) <= largest_table)
+    s.table = zeroed_storage<uint64_t>(256 * row_words);
   s.solid_cells = zeroed_storage<int32_t>(row_words * word_bits);
   s.byte_sources = zeroed_storage<const uint8_t*>(teeth.words_per_row * 8);
   std::fill(s.entry_version, s.entry_version + 256, int64_t{-1});
@@ -648,7 +653,7 @@ Placement search_by_row_offsets(const Matrix& lock, const Matrix& key, const Tee
   s.kept_version = zeroed_storage<int64_t>(s.patterns.count);
   if (!s.kept_version) s.kept = nullptr;
   if (s.kept_version) std::fill(s.kept_version.get(), s.kept_version.get() + s.patterns.count, int64_t{-1});
-  if (!s.ring || !s.open || !s.live_slots || !s.solid || !s.dilated || !s.runs || !s.spare_run || !s.table ||
+  if (!s.ring || !s.open || !s.live_slots || !s.solid || !s.dilated || !s.runs || !s.spare_run ||
       !s.solid_cells || !s.byte_sources || !s.previous_solid)
     return find_placement_by_cells(lock, key);
 

@@ -128,8 +128,9 @@ void pack_solid(const int32_t* row, int64_t first, int64_t bits, uint64_t* mask)
 // on meet a solid cell; reads one word past the teeth's last.
 bool clashes(const uint64_t* solid_row, const uint64_t* tooth_row, uint32_t first, uint32_t end,
              int64_t first_col) {
-  const uint64_t* solid = solid_row + first_col / word_bits;
-  const int shift = static_cast<int>(first_col % word_bits);
+  // first_col is never negative: plain shifts stand for / and %.
+  const uint64_t* solid = solid_row + (static_cast<uint64_t>(first_col) >> 6);
+  const int shift = static_cast<int>(first_col & 63);
   if (shift == 0) {
     for (uint32_t w = first; w < end; ++w)
       if (solid[w] & tooth_row[w]) return true;

@@ -195,7 +195,7 @@ TEST(FindPlacement, AdversariesAgreeWithThePlainSearch) {
 }
 
 // Random keys of every kind the strategies treat apart (runs, isolated teeth,
-// equal rows, a diagonal) over random locks (sparse, dense, striped, runs of
+// equal rows, a diagonal, one tooth a row anywhere) over random locks (sparse, dense, striped, runs of
 // equal rows), with
 // widths around multiples of 8 and 64 and cell values other than 0 and 1, for
 // every strategy and handover point.
@@ -229,10 +229,10 @@ TEST(FindPlacement, EveryStrategyAgreesWithThePlainSearch) {
     const int32_t key_rows = pick(1, std::max(1, lock_rows * 2 / 3));
     const int32_t key_cols = pick(1, lock_cols);
     Matrix key = *make_matrix(key_rows, key_cols);
-    const int key_kind = pick(0, 4);
+    const int key_kind = pick(0, 5);
     const int tooth_percent = pick(5, 100);
     std::vector<int32_t> pattern_of(static_cast<std::size_t>(key_rows));
-    for (int32_t& p : pattern_of) p = pick(0, 2);
+    for (int32_t& p : pattern_of) p = key_kind == 5 ? pick(0, key_cols) : pick(0, 2);
     for (int32_t k = 0; k < key_rows; ++k) {
       const int32_t run_start = pick(0, key_cols - 1), run_end = pick(run_start, key_cols);
       for (int32_t l = 0; l < key_cols; ++l) {
@@ -242,6 +242,7 @@ TEST(FindPlacement, EveryStrategyAgreesWithThePlainSearch) {
         if (key_kind == 2) tooth = l % 2 == k % 2 && pick(0, 99) < tooth_percent;
         if (key_kind == 3) tooth = (l * 7 + pattern_of[static_cast<std::size_t>(k)] * 3) % 5 < 2;
         if (key_kind == 4) tooth = l == k % key_cols;
+        if (key_kind == 5) tooth = l == pattern_of[static_cast<std::size_t>(k)] * 7 % key_cols;
         matrix_row(key, k)[l] = tooth ? 1 : empty_values[pick(0, 4)];
       }
     }

@@ -175,9 +175,15 @@ Progress search_by_placements(const Matrix& lock, const Teeth& teeth, LastOffset
   const int32_t window_rows = static_cast<int32_t>(window.rows);
   for (int32_t r = 0; r + 1 < window_rows; ++r) pack_solid_row(lock, window, r);
 
-  // The budget grows by two row tests a placement: a search that needs no
-  // more than that on average goes on to the end.
-  const int64_t per_placement = 2 * static_cast<int64_t>(teeth.words_per_row + 1);
+  // A row test costs the words of its teeth and a few more to set up. The
+  // budget grows by two row tests of average cost a placement: a search that
+  // needs no more than that goes on to the end.
+  constexpr int64_t test_cost = 4;
+  int64_t all_tests = 0;
+  for (std::size_t i = 0; i < teeth.count; ++i)
+    all_tests += teeth.end_word[i] - teeth.first_word[i] + test_cost;
+  const int64_t per_placement =
+      2 * ((all_tests + static_cast<int64_t>(teeth.count) - 1) / static_cast<int64_t>(teeth.count));
   int64_t work = 0;
   std::size_t blocking = 0;
   for (int32_t down = 0; down <= last.down; ++down) {
@@ -193,7 +199,7 @@ Progress search_by_placements(const Matrix& lock, const Teeth& teeth, LastOffset
       for (; tested < teeth.count; ++tested) {
         std::size_t slot = top_slot + static_cast<std::size_t>(teeth.key_rows[i]);
         if (slot >= window.rows) slot -= window.rows;
-        work += teeth.end_word[i] - teeth.first_word[i] + 1;
+        work += teeth.end_word[i] - teeth.first_word[i] + test_cost;
         if (clashes(&window.masks[slot * window.words_per_row], &teeth.masks[i * teeth.words_per_row],
                     teeth.first_word[i], teeth.end_word[i], first_col))
           break;

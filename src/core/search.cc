@@ -3,8 +3,9 @@
 //
 // Cost, in word operations, for a lock of R rows and L words a row, a key
 // whose teeth span h rows and w columns, N placements over P row offsets and
-// W words over the column offsets: at most 32 R (L + 1) + 2 N (w/64 + 2)
-// placement by placement, then at most R 256 (W + w/64 + 2) + P h (w/8 + 3) W.
+// W words over the column offsets: at most 32 R (L + 1) + 2 N (w/64 + 5)
+// placement by placement, then at most R 256 (W + w/64 + 2) + P h (w/8 + 3) W
+// a row offset at a time; each lock row is packed once in each.
 //
 // Why: placement by placement, each test starts at the key row that blocked
 // the last one, which blocks again in runs of solid; that is fast on most

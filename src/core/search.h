@@ -27,8 +27,10 @@ Placement find_placement_by_cells(const Matrix& lock, const Matrix& key);
 enum class RowMethod { chosen, each_open_placement, each_solid_cell, byte_table, runs_of_teeth };
 
 struct SearchTuning {
-  // Word tests allowed to the placement-by-placement search before all
-  // placements of a row offset are tested at once; negative: the default.
+  // Word tests allowed to the placement-by-placement search at the start,
+  // growing by two row tests a placement, before all placements of a row
+  // offset are tested at once; negative: the default. 0 tests a row offset at
+  // a time from the first.
   int64_t budget = -1;
   RowMethod method = RowMethod::chosen;
 };

@@ -2,6 +2,7 @@
 // three benchmark workloads, and alone on the adversaries.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 
@@ -86,6 +87,17 @@ Shape distinct_rows() {
       filled(500, 500, [](int32_t k, int32_t l) { return k == l ? 1 : 0; })};
 }
 
+// One tooth a key row at a random column over the solid columns: the row that
+// clashes jumps to an unrelated row at each step.
+Shape jumping_blocker() {
+  std::mt19937 random(4);
+  int32_t column[500];
+  for (int32_t k = 0; k < 500; ++k) column[k] = k;
+  std::shuffle(column, column + 500, random);
+  return {filled(1500, 1500, [](int32_t, int32_t c) { return c % 500 == 0 ? 1 : 0; }),
+          filled(500, 500, [&](int32_t k, int32_t l) { return l == column[k] ? 1 : 0; })};
+}
+
 // A sparse random lock and a sparse random key: no fit, and each placement
 // needs many key rows tested before one clashes.
 Shape sparse_no_fit() {
@@ -126,6 +138,7 @@ BENCHMARK_CAPTURE(word_wise, moving_blocker, moving_blocker)->Unit(benchmark::kM
 BENCHMARK_CAPTURE(word_wise, last_placement, last_placement)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(word_wise, isolated_teeth, isolated_teeth)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(word_wise, distinct_rows, distinct_rows)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(word_wise, jumping_blocker, jumping_blocker)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(word_wise, sparse_no_fit, sparse_no_fit)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(word_wise, word_edges, word_edges)->Unit(benchmark::kMillisecond);
 

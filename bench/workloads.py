@@ -82,6 +82,16 @@ def distinct_rows():
     return dialogue(lock, diagonal_key(500))
 
 
+def jumping_blocker():
+    """Solid columns c mod 500 = 0, a key of one tooth a row at a random
+    column: the row that clashes jumps to an unrelated row at each step."""
+    rng = random.Random(4)
+    column = list(range(500))
+    rng.shuffle(column)
+    lock = [[1 if c % 500 == 0 else 0 for c in range(1500)] for _ in range(1500)]
+    return dialogue(lock, [[1 if l == column[k] else 0 for l in range(500)] for k in range(500)])
+
+
 def isolated_teeth():
     """Even columns solid but 5% open, a solid row every 500; key rows all
     different, random isolated teeth on even columns, empty cells 2."""
@@ -117,6 +127,7 @@ WORKLOADS = [
     ("B last placement only", last_placement, False),
     ("C isolated teeth, distinct rows", isolated_teeth, False),
     ("F moving blocker, no equal rows", distinct_rows, False),
+    ("G jumping blocker", jumping_blocker, False),
     ("D sparse, no fit", sparse_no_fit, False),
     ("E widths 1473 and 449", word_edges, False),
 ]

@@ -277,6 +277,7 @@ struct Pattern {
   int64_t run_steps = 0;                          // shifts that dilate by its runs
   uint32_t first_word = 0, end_word = 0;          // of the mask that hold teeth
   uint32_t first_reversed = 0, end_reversed = 0;  // the same for the reversed mask
+  std::size_t reversed_at = 0;                    // into Patterns::reversed
   int32_t lone_tooth = -1;                        // its column when it has one tooth only
 };
 
@@ -337,7 +338,8 @@ bool find_patterns(const Teeth& teeth, Patterns& p) {
     pattern.first_run = g * max_runs;
     pattern.first_word = teeth.first_word[p.members[i]];
     pattern.end_word = teeth.end_word[p.members[i]];
-    uint64_t* reversed = &p.reversed[g * words];
+    pattern.reversed_at = g * words;
+    uint64_t* reversed = &p.reversed[pattern.reversed_at];
     int32_t run_begin = -1;
     for (int32_t l = 0; l <= teeth.width; ++l) {
       const bool tooth = l < teeth.width && (mask[l / word_bits] >> (l % word_bits) & 1);
@@ -370,6 +372,11 @@ bool find_patterns(const Teeth& teeth, Patterns& p) {
     }
     ++g;
   }
+  // Patterns in the order of their top key rows, so that a lock row meets
+  // the row offsets it lies under in turn, not scattered over the ring.
+  std::sort(p.list.get(), p.list.get() + p.count, [&](const Pattern& a, const Pattern& b) {
+    return p.members[a.first_member] < p.members[b.first_member];
+  });
   return true;
 }
 
@@ -425,11 +432,10 @@ const uint8_t* table_entry(RowSearch& s, int q) {
 
 // ORs the lock row dilated by the pattern into `into`: bit r set when some
 // tooth of the pattern at column offset r lies over a solid cell.
-void dilate(RowSearch& s, const Pattern& pattern, std::size_t pattern_index, RowMethod method,
-            uint64_t* into) {
+void dilate(RowSearch& s, const Pattern& pattern, RowMethod method, uint64_t* into) {
   const Patterns& p = s.patterns;
   if (method == RowMethod::each_solid_cell) {
-    const uint64_t* reversed = &p.reversed[pattern_index * s.teeth->words_per_row] + pattern.first_reversed;
+    const uint64_t* reversed = &p.reversed[pattern.reversed_at] + pattern.first_reversed;
     const int64_t words = pattern.end_reversed - pattern.first_reversed;
     const int64_t offset = int64_t{pattern.first_reversed} * word_bits - (s.teeth->width - 1);
     for (int64_t i = 0; i < s.solid_count; ++i)
@@ -602,19 +608,19 @@ void add_lock_row(RowSearch& s, int64_t j, int64_t start, int64_t last_down, Row
       uint64_t* kept = &s.kept[g * static_cast<std::size_t>(s.span_words)];
       if (s.kept_version[g] != s.row_version) {
         std::fill(kept, kept + s.span_words, uint64_t{0});
-        dilate(s, pattern, g, method, kept);
+        dilate(s, pattern, method, kept);
         s.kept_version[g] = s.row_version;
       }
       dilated = kept;
     } else if (live == 1) {
       // A dilation for one row offset goes straight into its mask.
       uint64_t* clash = clash_row(0);
-      dilate(s, pattern, g, method, clash);
+      dilate(s, pattern, method, clash);
       s.open[s.live_slots[0]] = any_open(clash, s.span_words);
       continue;
     } else {
       std::fill(s.dilated.get(), s.dilated.get() + s.span_words, uint64_t{0});
-      dilate(s, pattern, g, method, s.dilated.get());
+      dilate(s, pattern, method, s.dilated.get());
     }
     for (std::size_t i = 0; i < live; ++i) {
       uint64_t* clash = clash_row(i);

@@ -18,7 +18,9 @@
 // every 8-bit pattern of teeth, made at most once a lock row, and less for a
 // lone tooth, few open offsets, few solid cells or long runs of teeth. Equal
 // key rows share one dilation, so do equal lock rows one after another, and a
-// row offset is dropped once none of its column offsets is open.
+// row offset is dropped once none of its column offsets is open. A key of so
+// few distinct rows that this search costs less, even with no row offset
+// dropped, than one row test a placement is searched this way from the start.
 #include "core/search.h"
 
 #include <algorithm>
@@ -635,11 +637,11 @@ void add_lock_row(RowSearch& s, int64_t j, int64_t start, int64_t last_down, Row
 }
 
 // Falls back on the search by cells when its storage cannot be had.
-Placement search_by_row_offsets(const Matrix& lock, const Matrix& key, const Teeth& teeth, LastOffsets last,
-                                int64_t start, RowMethod forced) {
+Placement search_by_row_offsets(const Matrix& lock, const Matrix& key, const Teeth& teeth,
+                                Patterns&& patterns, LastOffsets last, int64_t start, RowMethod forced) {
   RowSearch s;
   s.teeth = &teeth;
-  if (!find_patterns(teeth, s.patterns)) return find_placement_by_cells(lock, key);
+  s.patterns = static_cast<Patterns&&>(patterns);
   const int64_t span = last.right + 1;
   s.span_words = static_cast<int64_t>(words_for(span));
   s.row_words = s.span_words + static_cast<int64_t>(teeth.words_per_row) + 2;
@@ -699,6 +701,25 @@ Placement search_by_row_offsets(const Matrix& lock, const Matrix& key, const Tee
   return {};
 }
 
+// Whether the search a row offset at a time, even with no row offset dropped
+// early, costs less than the least the search placement by placement can
+// cost, one row test a placement. So it is for keys of few distinct rows,
+// which share their dilations.
+bool row_offsets_first(const Teeth& teeth, const Patterns& p, LastOffsets last, int32_t lock_rows) {
+  const int64_t span_words = static_cast<int64_t>(words_for(last.right + 1));
+  const int64_t row_words = span_words + static_cast<int64_t>(teeth.words_per_row) + 2;
+  int64_t dilations = 0;
+  for (std::size_t g = 0; g < p.count; ++g)
+    dilations += std::min(static_cast<int64_t>(p.list[g].byte_count) * span_words,
+                          p.list[g].run_steps * (row_words + 8));
+  const int64_t by_row_offsets =
+      dilations * lock_rows + (last.down + 1) * static_cast<int64_t>(teeth.count) * (2 * span_words + 8);
+  int64_t cheapest_test = INT64_MAX;
+  for (std::size_t i = 0; i < teeth.count; ++i)
+    cheapest_test = std::min<int64_t>(cheapest_test, teeth.end_word[i] - teeth.first_word[i] + 4);
+  return by_row_offsets < (last.down + 1) * (last.right + 1) * cheapest_test;
+}
+
 bool fits_by_cells(const Matrix& lock, const Matrix& key, int32_t down, int32_t right) {
   for (int32_t k = 0; k < key.rows; ++k) {
     const int32_t* teeth = matrix_row(key, k);
@@ -737,10 +758,17 @@ Placement find_placement_tuned(const Matrix& lock, const Matrix& key, SearchTuni
 
   // From here the key has a tooth, so both its sizes are at least 1 and both
   // last offsets lie below the lock's sizes.
-  const int64_t budget = tuning.budget >= 0
-                             ? tuning.budget
-                             : 32 * int64_t{lock.rows} * static_cast<int64_t>(words_for(lock.cols) + 1);
-  const Progress progress = search_by_placements(lock, teeth, last, budget);
-  if (progress.done) return progress.placement;
-  return search_by_row_offsets(lock, key, teeth, last, progress.next_down, tuning.method);
+  Patterns patterns;
+  if (!find_patterns(teeth, patterns)) return find_placement_by_cells(lock, key);
+  int64_t start = 0;
+  if (tuning.budget >= 0 || !row_offsets_first(teeth, patterns, last, lock.rows)) {
+    const int64_t budget = tuning.budget >= 0
+                               ? tuning.budget
+                               : 32 * int64_t{lock.rows} * static_cast<int64_t>(words_for(lock.cols) + 1);
+    const Progress progress = search_by_placements(lock, teeth, last, budget);
+    if (progress.done) return progress.placement;
+    start = progress.next_down;
+  }
+  return search_by_row_offsets(lock, key, teeth, static_cast<Patterns&&>(patterns), last, start,
+                               tuning.method);
 }

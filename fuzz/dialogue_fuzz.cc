@@ -1,6 +1,7 @@
 // Fuzzing the dialogue: any bytes as standard input. What must always hold:
 // the run ends with status 0, every line it prints is one of the dialogue's
-// own, and each report agrees with the plain cell-by-cell search.
+// own, and each report agrees with the plain cell-by-cell search, as does
+// the search with each of its strategies forced.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -21,6 +22,18 @@ constexpr int32_t largest_size = 40;
 
 void require(bool holds) {
   if (!holds) std::abort();
+}
+
+// The search, with its default strategy and with each method forced from the
+// first row offset on, agrees with the plain search.
+void require_agreement(const Matrix& lock, const Matrix& key, Placement plain) {
+  const Placement fast = find_placement(lock, key);
+  require(plain.right == fast.right && plain.down == fast.down);
+  for (RowMethod method : {RowMethod::chosen, RowMethod::each_open_placement, RowMethod::each_solid_cell,
+                           RowMethod::byte_table, RowMethod::runs_of_teeth}) {
+    const Placement tuned = find_placement_tuned(lock, key, {0, method});
+    require(plain.right == tuned.right && plain.down == tuned.down);
+  }
 }
 
 bool is_number(std::string_view text) {
@@ -118,12 +131,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // The plain search's answer for each orientation, in the order reported.
   std::vector<Placement> want;
   want.push_back(plain_find_placement(*typed.lock, *typed.key));
+  require_agreement(*typed.lock, *typed.key, want.back());
   for (auto rotate : {rotate_90, rotate_180, rotate_270}) {
     const Matrix turned = *rotate(*typed.key);
-    const Placement plain = plain_find_placement(*typed.lock, turned);
-    const Placement fast = find_placement(*typed.lock, turned);
-    require(plain.right == fast.right && plain.down == fast.down);
-    want.push_back(plain);
+    want.push_back(plain_find_placement(*typed.lock, turned));
+    require_agreement(*typed.lock, turned, want.back());
   }
 
   MemoryConsole m;

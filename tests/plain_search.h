@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "core/matrix.h"
 #include "core/search.h"
@@ -19,6 +21,30 @@ inline Placement plain_find_placement(const Matrix& lock, const Matrix& key) {
         for (int32_t l = 0; l < key.cols && fits; ++l)
           if (matrix_row(key, k)[l] == 1 && matrix_row(lock, static_cast<int32_t>(down + k))[right + l] != 0)
             fits = false;
+      if (fits) return {static_cast<int32_t>(right), static_cast<int32_t>(down)};
+    }
+  }
+  return {};
+}
+
+// The same search over a list of the key's teeth, each tested cell by cell:
+// as plain, and faster on keys of few teeth, for checking large dialogues.
+inline Placement plain_find_placement_by_teeth(const Matrix& lock, const Matrix& key) {
+  const int64_t last_down = int64_t{lock.rows} - key.rows;
+  const int64_t last_right = int64_t{lock.cols} - key.cols;
+  if (last_down < 0 || last_right < 0) return {};
+  std::vector<std::pair<int32_t, int32_t>> teeth;
+  for (int32_t k = 0; k < key.rows; ++k)
+    for (int32_t l = 0; l < key.cols; ++l)
+      if (matrix_row(key, k)[l] == 1) teeth.emplace_back(k, l);
+  for (int64_t down = 0; down <= last_down; ++down) {
+    for (int64_t right = 0; right <= last_right; ++right) {
+      bool fits = true;
+      for (const auto& [k, l] : teeth)
+        if (matrix_row(lock, static_cast<int32_t>(down + k))[right + l] != 0) {
+          fits = false;
+          break;
+        }
       if (fits) return {static_cast<int32_t>(right), static_cast<int32_t>(down)};
     }
   }

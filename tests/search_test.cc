@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -93,9 +94,161 @@ TEST(FindPlacement, AgreesWithThePlainSearch) {
         if (pick(0, 99) < tooth_percent) matrix_row(key, k)[l] = pick(0, 5) == 0 ? pick(-1, 3) : 1;
     const Placement want = plain_find_placement(lock, key);
     ASSERT_EQ(shown(find_placement_by_cells(lock, key)), shown(want)) << "round " << round;
+    ASSERT_EQ(shown(plain_find_placement_by_teeth(lock, key)), shown(want))
+        << "round " << round << ", by teeth";
     const Placement got = find_placement(lock, key);
     ASSERT_EQ(shown(got), shown(want)) << "round " << round << ": lock " << lock_rows << "x" << lock_cols
                                        << ", key " << key_rows << "x" << key_cols;
+  }
+}
+
+// Every strategy of the search, and every point at which the search placement
+// by placement hands over to the search a row offset at a time.
+struct Strategy {
+  const char* name;
+  RowMethod method;
+};
+constexpr Strategy strategies[] = {{"chosen", RowMethod::chosen},
+                                   {"each open placement", RowMethod::each_open_placement},
+                                   {"each solid cell", RowMethod::each_solid_cell},
+                                   {"byte table", RowMethod::byte_table},
+                                   {"runs of teeth", RowMethod::runs_of_teeth}};
+
+// Runs every strategy with no budget, the given budgets and the default, and
+// the chosen one also with budgets from 1 up in steps of a quarter, so that
+// the handover falls on every few row offsets; the first disagreement with the
+// plain search, or an empty string.
+std::string disagreement(const Matrix& lock, const Matrix& key, std::initializer_list<int64_t> budgets) {
+  const std::string want = shown(plain_find_placement(lock, key));
+  for (const Strategy& strategy : strategies) {
+    std::vector<int64_t> all = {0, -1};
+    all.insert(all.end(), budgets);
+    if (strategy.method == RowMethod::chosen)
+      for (int64_t budget = 1; budget < 1 << 20; budget += budget / 4 + 1) all.push_back(budget);
+    for (int64_t budget : all) {
+      const std::string got = shown(find_placement_tuned(lock, key, {budget, strategy.method}));
+      if (got != want)
+        return std::string(strategy.name) + ", budget " + std::to_string(budget) + ": got " + got +
+               ", want " + want;
+    }
+  }
+  return "";
+}
+
+Matrix filled(int32_t rows, int32_t cols, auto&& cell) {
+  Matrix m = *make_matrix(rows, cols);
+  for (int32_t r = 0; r < rows; ++r)
+    for (int32_t c = 0; c < cols; ++c) matrix_row(m, r)[c] = cell(r, c);
+  return m;
+}
+
+// Locks and keys built against each shortcut of the search, small enough for
+// the plain search; the benchmark runs them at full size.
+TEST(FindPlacement, AdversariesAgreeWithThePlainSearch) {
+  struct Case {
+    const char* name;
+    Matrix lock, key;
+  };
+  std::mt19937 random(7);
+  auto coin = [&](int percent) { return static_cast<int32_t>(random() % 100) < percent; };
+  const int32_t h = 40;
+  std::vector<Case> cases;
+  // The one key row that clashes moves up by one at every column offset, so
+  // starting at the row that blocked last tests every row.
+  cases.push_back({"moving blocker, no fit",
+                   filled(3 * h, 3 * h, [&](int32_t, int32_t c) { return c % h == 0; }),
+                   filled(h, h, [](int32_t k, int32_t l) { return k == l; })});
+  // The same, with a hole that lets only the last placement fit.
+  cases.push_back({"moving blocker, last placement fits",
+                   filled(3 * h, 3 * h,
+                          [&](int32_t r, int32_t c) {
+                            if (r == 2 * h && c == 2 * h) return 0;
+                            return c % h == 0 || (r == c && r < 2 * h) ? 7 : 0;
+                          }),
+                   filled(h, h, [](int32_t k, int32_t l) { return k == l; })});
+  // Every row of the key different and of isolated teeth on even columns,
+  // over a lock solid on even columns: half the placements stay open until
+  // a moving solid row closes them; no runs and no equal rows to share.
+  cases.push_back(
+      {"isolated teeth, distinct rows, dense lock",
+       filled(3 * h, 3 * h, [&](int32_t r, int32_t c) { return c % 2 == 0 || r % h == h - 1 ? -1 : 0; }),
+       filled(h, h, [&](int32_t, int32_t l) { return l % 2 == 0 && coin(50) ? 1 : 2; })});
+  // Dense random lock and long runs of teeth, widths just past a word.
+  cases.push_back({"runs over a dense lock", filled(2 * h, 129, [&](int32_t, int32_t) { return coin(60); }),
+                   filled(h, 65, [&](int32_t k, int32_t l) { return l >= k % 7 && l < 60 - k % 5; })});
+  // Few solid cells, one to a row, under a full key.
+  cases.push_back({"full key over a sparse lock",
+                   filled(3 * h, 3 * h, [&](int32_t r, int32_t c) { return c == (r * 37) % (3 * h); }),
+                   filled(h, h, [](int32_t, int32_t) { return 1; })});
+  // Equal key rows that all meet the same lock rows, and an open band late.
+  cases.push_back(
+      {"equal rows, late fit",
+       filled(3 * h, 200,
+              [&](int32_t r, int32_t c) { return r < 2 * h ? c % 9 == 4 : c % 9 == 4 && c < 100; }),
+       filled(h, 64, [](int32_t k, int32_t l) { return k % 3 == 0 || l % 8 == 0; })});
+  // Too wide for the table of a lock row's dilations, which gives way to the
+  // runs of teeth.
+  cases.push_back({"wider than the byte table",
+                   filled(2, 140000, [](int32_t, int32_t c) { return c < 70000 && c % 3 == 0; }),
+                   filled(1, 70000, [](int32_t, int32_t l) { return l % 5 == 0 || l % 7 == 0; })});
+  for (const Case& c : cases) EXPECT_EQ(disagreement(c.lock, c.key, {1, 50, 3000}), "") << c.name;
+}
+
+// Random keys of every kind the strategies treat apart (runs, isolated teeth,
+// equal rows, a diagonal, one tooth a row anywhere) over random locks (sparse, dense, striped, runs of
+// equal rows), with
+// widths around multiples of 8 and 64 and cell values other than 0 and 1, for
+// every strategy and handover point.
+TEST(FindPlacement, EveryStrategyAgreesWithThePlainSearch) {
+  std::mt19937 random(20261219);
+  auto pick = [&](int32_t low, int32_t high) {
+    return std::uniform_int_distribution<int32_t>(low, high)(random);
+  };
+  const int32_t widths[] = {1, 7, 8, 9, 16, 63, 64, 65, 72, 128, 129, 136, 191, 200};
+  const int32_t solid_values[] = {1, 2, -1, 5, INT32_MIN};
+  const int32_t empty_values[] = {0, 2, -1, 3, INT32_MAX};
+  for (int round = 0; round < 1500; ++round) {
+    const int32_t lock_cols = std::max(1, widths[pick(0, 13)] + pick(-1, 1));
+    const int32_t lock_rows = pick(1, 40);
+    Matrix lock = *make_matrix(lock_rows, lock_cols);
+    const int lock_kind = pick(0, 4);
+    const int solid_percent = lock_kind == 1 ? pick(40, 95) : pick(0, 20);
+    const int32_t period = pick(2, 12);
+    for (int32_t r = 0; r < lock_rows; ++r)
+      for (int32_t c = 0; c < lock_cols; ++c) {
+        const bool solid = lock_kind == 2   ? c % period == r % 3 && pick(0, 99) < 90
+                           : lock_kind == 3 ? r % period == 0 && pick(0, 99) < 95
+                                            : pick(0, 99) < solid_percent;
+        if (solid) matrix_row(lock, r)[c] = solid_values[pick(0, 4)];
+      }
+    // Runs of equal lock rows, which share their dilations.
+    if (lock_kind == 4)
+      for (int32_t r = 1; r < lock_rows; ++r)
+        if (pick(0, 99) < 70)
+          std::copy(matrix_row(lock, r - 1), matrix_row(lock, r - 1) + lock_cols, matrix_row(lock, r));
+    const int32_t key_rows = pick(1, std::max(1, lock_rows * 2 / 3));
+    const int32_t key_cols = pick(1, lock_cols);
+    Matrix key = *make_matrix(key_rows, key_cols);
+    const int key_kind = pick(0, 5);
+    const int tooth_percent = pick(5, 100);
+    std::vector<int32_t> pattern_of(static_cast<std::size_t>(key_rows));
+    for (int32_t& p : pattern_of) p = key_kind == 5 ? pick(0, key_cols) : pick(0, 2);
+    for (int32_t k = 0; k < key_rows; ++k) {
+      const int32_t run_start = pick(0, key_cols - 1), run_end = pick(run_start, key_cols);
+      for (int32_t l = 0; l < key_cols; ++l) {
+        bool tooth = false;
+        if (key_kind == 0) tooth = pick(0, 99) < tooth_percent;
+        if (key_kind == 1) tooth = l >= run_start && l < run_end;
+        if (key_kind == 2) tooth = l % 2 == k % 2 && pick(0, 99) < tooth_percent;
+        if (key_kind == 3) tooth = (l * 7 + pattern_of[static_cast<std::size_t>(k)] * 3) % 5 < 2;
+        if (key_kind == 4) tooth = l == k % key_cols;
+        if (key_kind == 5) tooth = l == pattern_of[static_cast<std::size_t>(k)] * 7 % key_cols;
+        matrix_row(key, k)[l] = tooth ? 1 : empty_values[pick(0, 4)];
+      }
+    }
+    ASSERT_EQ(disagreement(lock, key, {pick(1, 30), pick(30, 3000)}), "")
+        << "round " << round << ": lock " << lock_rows << "x" << lock_cols << " kind " << lock_kind
+        << ", key " << key_rows << "x" << key_cols << " kind " << key_kind;
   }
 }
 

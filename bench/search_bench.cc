@@ -114,6 +114,23 @@ Shape word_edges() {
                  [](int32_t k, int32_t l) { return (l - k + 449) % 449 < 65 && (l - k) % 65 != 3 ? 1 : 7; })};
 }
 
+// Solid on every even row and even column but for 250 random cells of odd row
+// and odd column; teeth at random on even rows and even columns. Three
+// placements in four clash at once and the fourth at only a few teeth, which
+// spends the budget; then every tooth row has teeth in nearly every byte over
+// dense lock rows: the worst case of the search a row offset at a time.
+Shape open_lattice() {
+  std::mt19937 random(5);
+  Shape shape{
+      filled(1500, 1500, [](int32_t r, int32_t c) { return r % 2 == 0 || c % 2 == 0 ? 1 : 0; }),
+      filled(500, 500, [&](int32_t k, int32_t l) { return k % 2 == 0 && l % 2 == 0 && random() % 2; })};
+  for (int i = 0; i < 250; ++i) {
+    const uint32_t r = random() % 750, c = random() % 750;
+    matrix_row(shape.lock, static_cast<int32_t>(2 * r + 1))[2 * c + 1] = 1;
+  }
+  return shape;
+}
+
 void all_orientations(benchmark::State& state, Shape (*make)(),
                       Placement (*search)(const Matrix&, const Matrix&)) {
   const Shape shape = make();
@@ -141,6 +158,7 @@ BENCHMARK_CAPTURE(word_wise, distinct_rows, distinct_rows)->Unit(benchmark::kMil
 BENCHMARK_CAPTURE(word_wise, jumping_blocker, jumping_blocker)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(word_wise, sparse_no_fit, sparse_no_fit)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(word_wise, word_edges, word_edges)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(word_wise, open_lattice, open_lattice)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -118,6 +118,22 @@ def word_edges():
     return dialogue(lock, key)
 
 
+def open_lattice():
+    """Solid on every even row and even column but for the cells of odd row
+    and odd column, 250 of which are solid too; key teeth at random on even
+    rows and even columns. In every orientation three placements in four clash
+    at once and the fourth clashes at only a few teeth, too late for the
+    placement-by-placement budget; every tooth row then has teeth in nearly
+    every byte and every lock row is dense: the worst case of the search a row
+    offset at a time."""
+    rng = random.Random(5)
+    lock = [[1 if r % 2 == 0 or c % 2 == 0 else 0 for c in range(1500)] for r in range(1500)]
+    for _ in range(250):
+        lock[rng.randrange(1, 1500, 2)][rng.randrange(1, 1500, 2)] = 1
+    key = [[1 if k % 2 == 0 and l % 2 == 0 and rng.random() < 0.5 else 0 for l in range(500)] for k in range(500)]
+    return dialogue(lock, key)
+
+
 # name, generator, whether the plain build finishes in seconds
 WORKLOADS = [
     ("1 I/O-bound 1500x1500, 3x3", io_bound, True),
@@ -130,6 +146,7 @@ WORKLOADS = [
     ("G jumping blocker", jumping_blocker, False),
     ("D sparse, no fit", sparse_no_fit, False),
     ("E widths 1473 and 449", word_edges, False),
+    ("H open lattice", open_lattice, False),
 ]
 
 

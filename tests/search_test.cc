@@ -186,6 +186,13 @@ TEST(FindPlacement, AdversariesAgreeWithThePlainSearch) {
        filled(3 * h, 200,
               [&](int32_t r, int32_t c) { return r < 2 * h ? c % 9 == 4 : c % 9 == 4 && c < 100; }),
        filled(h, 64, [](int32_t k, int32_t l) { return k % 3 == 0 || l % 8 == 0; })});
+  // Open only on cells of odd row and odd column, a few of them solid too;
+  // teeth on even rows and columns: most placements clash at once, the rest at
+  // a few teeth, over dense lock rows and tooth rows with teeth in every byte.
+  cases.push_back({"open lattice",
+                   filled(3 * h, 3 * h,
+                          [&](int32_t r, int32_t c) { return r % 2 == 0 || c % 2 == 0 || coin(2) ? 1 : 0; }),
+                   filled(h, h, [&](int32_t k, int32_t l) { return k % 2 == 0 && l % 2 == 0 && coin(50); })});
   // Too wide for the table of a lock row's dilations, which gives way to the
   // runs of teeth.
   cases.push_back({"wider than the byte table",

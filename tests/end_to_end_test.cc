@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -43,13 +42,6 @@ TEST(EndToEnd, TranscriptFromAFile) {
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out, t.want);
-}
-
-// A lock of 100 x 100 open cells: far more output than a pipe holds.
-std::string large_dialogue() {
-  std::string input = "100 100 1 1\n";
-  for (int i = 0; i < 100 * 100; ++i) input += "0 ";
-  return input + "1\n";
 }
 
 TEST(EndToEnd, OutputThatCannotBeWritten) {
@@ -149,37 +141,16 @@ namespace {
 // that asks for it: the program must have written every prompt out before it
 // waits.
 TEST(EndToEnd, ScriptedClientThatWaitsForEachPrompt) {
-  struct Step {
-    const char* prompt;
-    const char* answer;
-  };
-  const Step steps[] = {
-      {"vvedite visotu matrizi skvagini\n", "2\n"},
-      {"vvedite shirinu matrizi skvagini\n", "2\n"},
-      {"vvedite visotu matrizi klucha\n", "1\n"},
-      {"vvedite shirinu matrizi klucha\n", "2\n"},
-      {"vvod matrizi zamka\nvvedite element [0][0]\n", "1\n"},
-      {"vvedite element [0][1]\n", "1\n"},
-      {"vvedite element [1][0]\n", "0\n"},
-      {"vvedite element [1][1]\n", "0\n"},
-      {"vvod matrizi klucha\nvvedite element [0][0]\n", "1\n"},
-      {"vvedite element [0][1]\n", "1\n"},
-  };
   const double started = seconds_now();
   Child child = start_keyfit();
   std::string seen;
-  for (const Step& step : steps) {
+  for (const ScriptStep& step : scripted_client) {
+    const std::string answer = std::string(step.answer) + "\n";
     ASSERT_TRUE(read_until(child.from_stdout, seen, step.prompt, 5)) << "no prompt " << step.prompt;
-    ASSERT_EQ(write(child.to_stdin, step.answer, strlen(step.answer)),
-              static_cast<ssize_t>(strlen(step.answer)));
+    ASSERT_EQ(write(child.to_stdin, answer.data(), answer.size()), static_cast<ssize_t>(answer.size()));
   }
-  const std::string rest =
-      "matriza zamka\n1 1 \n0 0 \nmatriza klucha\n1 1 \n"
-      "vpravo na 0, vniz na 1, povorot ne nugen\n"
-      "povorot na 90 gradusov\n1 \n1 \n\npri povorote na 90 gradusov kluch ne podxodit\n"
-      "povorot na 180 gradusov\n1 1 \nvpravo na 0, vniz na 1, podxodit\n"
-      "povorot na 270 gradusov\n1 \n1 \npri povorote na 270 gradusov kluch ne podxodit\n";
-  ASSERT_TRUE(read_until(child.from_stdout, seen, rest, 5)) << "the reports come without more input";
+  ASSERT_TRUE(read_until(child.from_stdout, seen, scripted_client_reports, 5))
+      << "the reports come without more input";
   const ProgramRun run = finish_keyfit(child, "", 5);
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.out, "") << "nothing after the last report";

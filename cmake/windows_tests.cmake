@@ -31,13 +31,7 @@ if(CMAKE_CROSSCOMPILING)
 endif()
 
 add_executable(keyfit_windows_tests
-  tests/matrix_test.cc
-  tests/search_test.cc
-  tests/orientation_test.cc
-  tests/input_test.cc
-  tests/dialogue_test.cc
-  tests/key_record_test.cc
-  tests/memory_console.cc
+  ${keyfit_portable_tests}
   tests/program_runner_windows.cc
   tests/end_to_end_windows_test.cc)
 add_executable(keyfit_console_tests tests/key_wait_windows_test.cc tests/program_runner_windows.cc)

@@ -1,0 +1,23 @@
+# Installs what a fresh Debian machine lacks for the steps of CI.
+set -euo pipefail
+
+# The build, the tests and the Debian package.
+packages=(g++ cmake libgtest-dev groff-base man-db dpkg-dev file)
+# The fuzz build (clang and its fuzzer runtime, for Debian 12's clang 14) and
+# the package check.
+packages+=(clang libclang-rt-14-dev lintian)
+# The Windows build: MinGW-w64, and Wine with Python and unzip for its tests
+# and the ZIP check.
+packages+=(g++-mingw-w64-x86-64-posix wine wine64 python3 unzip)
+
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
+done
+if ((${#missing[@]})); then
+  echo "+ installing ${missing[*]}"
+  apt-get update -q
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+else
+  echo "every package is installed"
+fi

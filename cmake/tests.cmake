@@ -1,0 +1,42 @@
+# The tests, with GoogleTest and CTest: on POSIX systems one suite of the
+# portable tests, the end-to-end transcripts and the key wait at a
+# pseudo-terminal, plus the layer and manual checks; on Windows the suites of
+# windows_tests.cmake.
+include(CTest)
+# The tests that need no operating system of their own, in both suites.
+set(keyfit_portable_tests
+    tests/matrix_test.cc
+    tests/search_test.cc
+    tests/orientation_test.cc
+    tests/input_test.cc
+    tests/output_test.cc
+    tests/dialogue_test.cc
+    tests/key_record_test.cc
+    tests/memory_console.cc)
+find_package(GTest)
+if(BUILD_TESTING AND GTest_FOUND AND NOT WIN32)
+  add_executable(keyfit_tests
+    ${keyfit_portable_tests}
+    tests/program_runner.cc
+    tests/end_to_end_test.cc
+    tests/key_wait_test.cc)
+  # util: openpty, for the pseudo-terminal of the key-wait tests.
+  target_link_libraries(keyfit_tests PRIVATE keyfit_dialogue GTest::gtest_main util)
+  target_compile_definitions(keyfit_tests PRIVATE KEYFIT_BINARY="$<TARGET_FILE:keyfit>")
+  if(KEYFIT_SANITIZE)
+    target_compile_definitions(keyfit_tests PRIVATE KEYFIT_SANITIZED=1)
+  endif()
+  add_dependencies(keyfit_tests keyfit)
+  include(GoogleTest)
+  gtest_discover_tests(keyfit_tests DISCOVERY_TIMEOUT 30)
+  add_test(NAME Layers.IncludeOneWay COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tests/check_layers.sh ${CMAKE_CURRENT_SOURCE_DIR})
+  add_test(NAME Manual.RendersWithoutWarnings
+           COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tests/check_manual.sh ${CMAKE_CURRENT_BINARY_DIR}/keyfit.1)
+elseif(BUILD_TESTING AND NOT WIN32)
+  message(STATUS "GoogleTest not found: tests are not built")
+endif()
+
+# The Windows tests: under Wine when cross-built, directly on Windows.
+if(WIN32 AND BUILD_TESTING)
+  include(cmake/windows_tests.cmake)
+endif()

@@ -22,7 +22,8 @@ if(BUILD_TESTING AND GTest_FOUND AND NOT WIN32)
     tests/key_wait_test.cc)
   # util: openpty, for the pseudo-terminal of the key-wait tests.
   target_link_libraries(keyfit_tests PRIVATE keyfit_dialogue GTest::gtest_main util)
-  target_compile_definitions(keyfit_tests PRIVATE KEYFIT_BINARY="$<TARGET_FILE:keyfit>")
+  target_compile_definitions(keyfit_tests PRIVATE KEYFIT_BINARY="$<TARGET_FILE:keyfit>"
+                                                 KEYFIT_TRANSCRIPTS="${CMAKE_CURRENT_SOURCE_DIR}/tests/transcripts")
   if(KEYFIT_SANITIZE)
     target_compile_definitions(keyfit_tests PRIVATE KEYFIT_SANITIZED=1)
   endif()

@@ -15,7 +15,7 @@
 namespace {
 
 TEST(EndToEnd, TranscriptsOverAPipe) {
-  for (const Transcript& t : transcripts) {
+  for (const Transcript& t : all_transcripts()) {
     const ProgramRun run = run_keyfit(t.input);
     EXPECT_FALSE(run.timed_out) << t.name;
     EXPECT_EQ(run.exit_code, 0) << t.name;
@@ -33,7 +33,7 @@ std::string temporary_file(const std::string& contents) {
 }
 
 TEST(EndToEnd, TranscriptFromAFile) {
-  const Transcript& t = transcripts[0];
+  const Transcript t = read_transcript("fits_only_after_turning");
   const std::string path = temporary_file(t.input);
   ChildOptions options;
   options.stdin_path = path.c_str();
@@ -142,15 +142,17 @@ namespace {
 // waits.
 TEST(EndToEnd, ScriptedClientThatWaitsForEachPrompt) {
   const double started = seconds_now();
+  const Transcript t = read_transcript("fits_below_a_solid_row");
   Child child = start_keyfit();
   std::string seen;
-  for (const ScriptStep& step : scripted_client) {
-    const std::string answer = std::string(step.answer) + "\n";
-    ASSERT_TRUE(read_until(child.from_stdout, seen, step.prompt, 5)) << "no prompt " << step.prompt;
+  for (const ScriptStep& step : scripted_client(t)) {
+    const std::string answer = step.answer + "\n";
+    ASSERT_TRUE(read_until(child.from_stdout, seen, step.shown, 5))
+        << "no prompt for " << step.answer << ":\n"
+        << seen;
     ASSERT_EQ(write(child.to_stdin, answer.data(), answer.size()), static_cast<ssize_t>(answer.size()));
   }
-  ASSERT_TRUE(read_until(child.from_stdout, seen, scripted_client_reports, 5))
-      << "the reports come without more input";
+  ASSERT_TRUE(read_until(child.from_stdout, seen, t.want, 5)) << "the reports come without more input";
   const ProgramRun run = finish_keyfit(child, "", 5);
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.out, "") << "nothing after the last report";

@@ -1,134 +1,90 @@
-// Whole dialogues and their transcripts, written out by hand from the rules:
-// the program run as a user runs it must answer each with exactly these bytes,
-// on every platform.
+// The hand-written transcripts in tests/transcripts/, whose path as this test
+// program sees it is KEYFIT_TRANSCRIPTS: NAME.in is what the user types,
+// NAME.out what keyfit must answer, byte for byte, on every platform. Beside
+// them, the dialogues made by a rule.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
+#include <vector>
 
 struct Transcript {
-  const char* name;
+  std::string name;
   std::string input;
   std::string want;
 };
 
-inline const Transcript transcripts[] = {
-    {"fits only after turning", "2 3\n3 1\n0 0 0\n1 1 1\n1 1 1\n",
-     "vvedite visotu matrizi skvagini\n"
-     "vvedite shirinu matrizi skvagini\n"
-     "vvedite visotu matrizi klucha\n"
-     "vvedite shirinu matrizi klucha\n"
-     "vvod matrizi zamka\n"
-     "vvedite element [0][0]\n"
-     "vvedite element [0][1]\n"
-     "vvedite element [0][2]\n"
-     "vvedite element [1][0]\n"
-     "vvedite element [1][1]\n"
-     "vvedite element [1][2]\n"
-     "vvod matrizi klucha\n"
-     "vvedite element [0][0]\n"
-     "vvedite element [1][0]\n"
-     "vvedite element [2][0]\n"
-     "matriza zamka\n"
-     "0 0 0 \n"
-     "1 1 1 \n"
-     "matriza klucha\n"
-     "1 \n"
-     "1 \n"
-     "1 \n"
-     "\n"
-     "bez povorota kluch ne podxodit\n"
-     "povorot na 90 gradusov\n"
-     "1 1 1 \n"
-     "vpravo na 0, vniz na 0, podxodit\n"
-     "povorot na 180 gradusov\n"
-     "1 \n"
-     "1 \n"
-     "1 \n"
-     "\n"
-     "pri povorote na 180 gradusov kluch ne podxodit\n"
-     "povorot na 270 gradusov\n"
-     "1 1 1 \n"
-     "vpravo na 0, vniz na 0, podxodit\n"},
-    {"fits in no orientation", "2 2 1 3 0 0 0 0 1 1 1",
-     "vvedite visotu matrizi skvagini\n"
-     "vvedite shirinu matrizi skvagini\n"
-     "vvedite visotu matrizi klucha\n"
-     "vvedite shirinu matrizi klucha\n"
-     "vvod matrizi zamka\n"
-     "vvedite element [0][0]\n"
-     "vvedite element [0][1]\n"
-     "vvedite element [1][0]\n"
-     "vvedite element [1][1]\n"
-     "vvod matrizi klucha\n"
-     "vvedite element [0][0]\n"
-     "vvedite element [0][1]\n"
-     "vvedite element [0][2]\n"
-     "matriza zamka\n"
-     "0 0 \n"
-     "0 0 \n"
-     "matriza klucha\n"
-     "1 1 1 \n"
-     "\n"
-     "bez povorota kluch ne podxodit\n"
-     "povorot na 90 gradusov\n"
-     "1 \n"
-     "1 \n"
-     "1 \n"
-     "\n"
-     "pri povorote na 90 gradusov kluch ne podxodit\n"
-     "povorot na 180 gradusov\n"
-     "1 1 1 \n"
-     "\n"
-     "pri povorote na 180 gradusov kluch ne podxodit\n"
-     "povorot na 270 gradusov\n"
-     "1 \n"
-     "1 \n"
-     "1 \n"
-     "pri povorote na 270 gradusov kluch ne podxodit\n"},
-    {"input fails midway",
-     // The ';' stops every read after the key's second cell, so the key's
-     // second row keeps its zeros.
-     "3 3 2 2\n1 1 1\n1 0 0\n1 0 0\n1 1 ;\n1 1\n",
-     "vvedite visotu matrizi skvagini\n"
-     "vvedite shirinu matrizi skvagini\n"
-     "vvedite visotu matrizi klucha\n"
-     "vvedite shirinu matrizi klucha\n"
-     "vvod matrizi zamka\n"
-     "vvedite element [0][0]\n"
-     "vvedite element [0][1]\n"
-     "vvedite element [0][2]\n"
-     "vvedite element [1][0]\n"
-     "vvedite element [1][1]\n"
-     "vvedite element [1][2]\n"
-     "vvedite element [2][0]\n"
-     "vvedite element [2][1]\n"
-     "vvedite element [2][2]\n"
-     "vvod matrizi klucha\n"
-     "vvedite element [0][0]\n"
-     "vvedite element [0][1]\n"
-     "vvedite element [1][0]\n"
-     "vvedite element [1][1]\n"
-     "matriza zamka\n"
-     "1 1 1 \n"
-     "1 0 0 \n"
-     "1 0 0 \n"
-     "matriza klucha\n"
-     "1 1 \n"
-     "0 0 \n"
-     "vpravo na 1, vniz na 1, povorot ne nugen\n"
-     "povorot na 90 gradusov\n"
-     "0 1 \n"
-     "0 1 \n"
-     "vpravo na 0, vniz na 1, podxodit\n"
-     "povorot na 180 gradusov\n"
-     "0 0 \n"
-     "1 1 \n"
-     "vpravo na 1, vniz na 0, podxodit\n"
-     "povorot na 270 gradusov\n"
-     "1 0 \n"
-     "1 0 \n"
-     "vpravo na 1, vniz na 1, podxodit\n"},
+// The whole file, or a failure of the running test.
+inline std::string read_whole_file(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) ADD_FAILURE() << "cannot read " << path.string();
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+inline Transcript read_transcript(const std::string& name) {
+  const std::filesystem::path folder = KEYFIT_TRANSCRIPTS;
+  return {name, read_whole_file(folder / (name + ".in")), read_whole_file(folder / (name + ".out"))};
+}
+
+// Every transcript in the folder, in the order of their names.
+inline std::vector<Transcript> all_transcripts() {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(KEYFIT_TRANSCRIPTS, error)) {
+    if (entry.path().extension() == ".in") names.push_back(entry.path().stem().string());
+  }
+  if (names.empty()) ADD_FAILURE() << "no transcript in " << KEYFIT_TRANSCRIPTS;
+  std::sort(names.begin(), names.end());
+  std::vector<Transcript> transcripts;
+  for (const std::string& name : names) transcripts.push_back(read_transcript(name));
+  return transcripts;
+}
+
+// Each line end as Windows editors write it, CR LF.
+inline std::string with_crlf_line_ends(const std::string& text) {
+  std::string crlf;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) crlf += '\r';
+    crlf += text[i];
+  }
+  return crlf;
+}
+
+// A client that answers each prompt only once it has seen it: before its
+// n-th answer, the program must have written its transcript up to and
+// including the n-th prompt line ("vvedite ..."). The dialogue gives one
+// number for each prompt.
+struct ScriptStep {
+  std::string shown;
+  std::string answer;
 };
+
+inline std::vector<ScriptStep> scripted_client(const Transcript& t) {
+  std::vector<ScriptStep> steps;
+  std::istringstream answers(t.input);
+  std::string answer;
+  std::size_t start = 0;  // where the next line of the transcript begins
+  while (answers >> answer) {
+    std::size_t end = t.want.find('\n', start);
+    while (end != std::string::npos && t.want.compare(start, 8, "vvedite ") != 0) {
+      start = end + 1;
+      end = t.want.find('\n', start);
+    }
+    if (end == std::string::npos) {
+      ADD_FAILURE() << t.name << ": no prompt for the answer " << answer;
+      break;
+    }
+    start = end + 1;
+    steps.push_back({t.want.substr(0, start), answer});
+  }
+  return steps;
+}
 
 // A lock of 100 x 100 open cells: far more output than a pipe holds.
 inline std::string large_dialogue() {
@@ -136,31 +92,3 @@ inline std::string large_dialogue() {
   for (int i = 0; i < 100 * 100; ++i) input += "0 ";
   return input + "1\n";
 }
-
-// A client that answers each prompt only once it has seen it: the prompts it
-// waits for, the answers it then types (each followed by a line end), and the
-// reports that must follow the last answer without more input.
-struct ScriptStep {
-  const char* prompt;
-  const char* answer;
-};
-
-inline const ScriptStep scripted_client[] = {
-    {"vvedite visotu matrizi skvagini\n", "2"},
-    {"vvedite shirinu matrizi skvagini\n", "2"},
-    {"vvedite visotu matrizi klucha\n", "1"},
-    {"vvedite shirinu matrizi klucha\n", "2"},
-    {"vvod matrizi zamka\nvvedite element [0][0]\n", "1"},
-    {"vvedite element [0][1]\n", "1"},
-    {"vvedite element [1][0]\n", "0"},
-    {"vvedite element [1][1]\n", "0"},
-    {"vvod matrizi klucha\nvvedite element [0][0]\n", "1"},
-    {"vvedite element [0][1]\n", "1"},
-};
-
-inline const char* const scripted_client_reports =
-    "matriza zamka\n1 1 \n0 0 \nmatriza klucha\n1 1 \n"
-    "vpravo na 0, vniz na 1, povorot ne nugen\n"
-    "povorot na 90 gradusov\n1 \n1 \n\npri povorote na 90 gradusov kluch ne podxodit\n"
-    "povorot na 180 gradusov\n1 1 \nvpravo na 0, vniz na 1, podxodit\n"
-    "povorot na 270 gradusov\n1 \n1 \npri povorote na 270 gradusov kluch ne podxodit\n";

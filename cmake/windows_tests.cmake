@@ -28,6 +28,10 @@ if(CMAKE_CROSSCOMPILING)
   endif()
   set(wine_prefix ${CMAKE_CURRENT_BINARY_DIR}/wineprefix)
   set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${wine_prefix} WINEDEBUG=-all DISPLAY= ${KEYFIT_WINE})
+  # Wine shows the host's files on drive Z:.
+  set(transcripts Z:${PROJECT_SOURCE_DIR}/tests/transcripts)
+else()
+  set(transcripts ${PROJECT_SOURCE_DIR}/tests/transcripts)
 endif()
 
 add_executable(keyfit_windows_tests
@@ -37,35 +41,37 @@ add_executable(keyfit_windows_tests
 add_executable(keyfit_console_tests tests/key_wait_windows_test.cc tests/program_runner_windows.cc)
 foreach(tests keyfit_windows_tests keyfit_console_tests)
   target_link_libraries(${tests} PRIVATE keyfit_dialogue GTest::gtest_main)
+  target_compile_definitions(${tests} PRIVATE KEYFIT_TRANSCRIPTS="${transcripts}")
   target_link_options(${tests} PRIVATE -static)
   add_dependencies(${tests} keyfit)
 endforeach()
 
+if(CMAKE_CROSSCOMPILING)
+  # The console tests need a console: Wine gives one to a program whose
+  # standard input is a pseudo-terminal.
+  set_target_properties(keyfit_console_tests PROPERTIES CROSSCOMPILING_EMULATOR
+    "${KEYFIT_PYTHON};${PROJECT_SOURCE_DIR}/tests/at_console.py;100;${CMAKE_CROSSCOMPILING_EMULATOR}")
+endif()
+
 include(GoogleTest)
 # Found in the sources rather than by running the programs, so that the build
-# itself never starts Wine.
+# itself never starts Wine. A test listed but not in the program runs nothing,
+# and that fails.
 gtest_add_tests(TARGET keyfit_windows_tests TEST_LIST windows_tests)
-set_tests_properties(${windows_tests} PROPERTIES TIMEOUT 120)
+gtest_add_tests(TARGET keyfit_console_tests TEST_LIST console_tests)
+set_tests_properties(${windows_tests} ${console_tests} PROPERTIES TIMEOUT 120
+                     FAIL_REGULAR_EXPRESSION "0 tests from 0 test suites ran")
 
 # keyfit.exe must load no DLL beyond the system's own.
 add_test(NAME Windows.OnlySystemDlls
          COMMAND sh ${PROJECT_SOURCE_DIR}/tests/check_windows_dlls.sh ${CMAKE_OBJDUMP} $<TARGET_FILE:keyfit>)
 
 if(CMAKE_CROSSCOMPILING)
-  # The console tests need a console: Wine gives one to a program whose
-  # standard input is a pseudo-terminal.
-  set(console_tests KeyWaitWindows.EndsAtTheFirstKeyPressThatCounts KeyWaitWindows.DialogueTypedAtTheConsole)
-  foreach(test ${console_tests})
-    add_test(NAME ${test}
-             COMMAND ${KEYFIT_PYTHON} ${PROJECT_SOURCE_DIR}/tests/at_console.py 100 ${CMAKE_CROSSCOMPILING_EMULATOR}
-                     $<TARGET_FILE:keyfit_console_tests> --gtest_filter=${test})
-    set_tests_properties(${test} PROPERTIES TIMEOUT 120)
-  endforeach()
-
   # keyfit.exe at a terminal that is Wine's controlling terminal, typed at
   # byte by byte as a user types.
   add_test(NAME KeyWaitWindows.TypedAtTheTerminal
            COMMAND ${KEYFIT_PYTHON} ${PROJECT_SOURCE_DIR}/tests/keyfit_at_terminal.py $<TARGET_FILE:keyfit>
+                   ${PROJECT_SOURCE_DIR}/tests/transcripts/one_tooth_beside_a_solid_cell
                    ${CMAKE_CROSSCOMPILING_EMULATOR})
   set_tests_properties(KeyWaitWindows.TypedAtTheTerminal PROPERTIES TIMEOUT 300)
   list(APPEND console_tests KeyWaitWindows.TypedAtTheTerminal)
@@ -76,6 +82,4 @@ if(CMAKE_CROSSCOMPILING)
   set_tests_properties(Wine.StartServer PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
   set_tests_properties(Wine.StopServer PROPERTIES FIXTURES_CLEANUP wine)
   set_tests_properties(${windows_tests} ${console_tests} PROPERTIES FIXTURES_REQUIRED wine)
-else()
-  gtest_add_tests(TARGET keyfit_console_tests)
 endif()

@@ -12,38 +12,37 @@
 
 namespace {
 
-TEST(EndToEndWindows, TranscriptsOverAPipe) {
-  for (const Transcript& t : transcripts) {
-    const ProgramRun run = run_keyfit(t.input);
-    EXPECT_FALSE(run.timed_out) << t.name;
-    EXPECT_EQ(run.exit_code, 0) << t.name;
-    EXPECT_EQ(run.err, "") << t.name;
-    EXPECT_EQ(run.out, t.want) << t.name << ": each line ends in \\n alone";
-  }
-}
-
-// Lines ending in CR LF, as Windows editors write them: CR is white space.
-TEST(EndToEndWindows, InputWithCrLfLineEnds) {
-  for (const Transcript& t : transcripts) {
-    std::string input;
-    for (char c : t.input) input += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    const ProgramRun run = run_keyfit(input);
-    EXPECT_EQ(run.exit_code, 0) << t.name;
-    EXPECT_EQ(run.out, t.want) << t.name;
-  }
-}
-
-TEST(EndToEndWindows, TranscriptFromAFile) {
-  const Transcript& t = transcripts[0];
+// Every transcript on a pipe or from a file, its lines ending as written or
+// in CR LF as Windows editors write them (CR is white space); the output's
+// lines end in \n alone.
+TEST(EndToEndWindows, Transcripts) {
+  struct Case {
+    const char* name;
+    bool crlf_line_ends;
+    bool from_a_file;
+  };
+  const Case cases[] = {
+      {"over a pipe", false, false},
+      {"CR LF line ends", true, false},
+      {"from a file", false, true},
+  };
   const wchar_t* path = L"end_to_end_windows_input.txt";
-  std::ofstream(path, std::ios::binary) << t.input;
-  ChildOptions options;
-  options.stdin_path = path;
-  const ProgramRun run = run_keyfit("", options);
-  DeleteFileW(path);
-  EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.out, t.want);
+  for (const Case& c : cases) {
+    for (const Transcript& t : all_transcripts()) {
+      const std::string input = c.crlf_line_ends ? with_crlf_line_ends(t.input) : t.input;
+      ChildOptions options;
+      if (c.from_a_file) {
+        std::ofstream(path, std::ios::binary) << input;
+        options.stdin_path = path;
+      }
+      const ProgramRun run = run_keyfit(c.from_a_file ? "" : input, options);
+      if (c.from_a_file) DeleteFileW(path);
+      EXPECT_FALSE(run.timed_out) << c.name << ": " << t.name;
+      EXPECT_EQ(run.exit_code, 0) << c.name << ": " << t.name;
+      EXPECT_EQ(run.err, "") << c.name << ": " << t.name;
+      EXPECT_EQ(run.out, t.want) << c.name << ": " << t.name;
+    }
+  }
 }
 
 bool can_write_to(const wchar_t* path) {
@@ -121,17 +120,19 @@ TEST(EndToEndWindows, ReaderThatGoesAwayEndsTheRunQuietly) {
 // that asks for it: the program must have written every prompt out before it
 // waits.
 TEST(EndToEndWindows, ScriptedClientThatWaitsForEachPrompt) {
+  const Transcript t = read_transcript("fits_below_a_solid_row");
   Child child = start_keyfit();
   std::string seen;
-  for (const ScriptStep& step : scripted_client) {
-    const std::string answer = std::string(step.answer) + "\r\n";
-    ASSERT_TRUE(read_until(child.from_stdout, seen, step.prompt, 10)) << "no prompt " << step.prompt;
+  for (const ScriptStep& step : scripted_client(t)) {
+    const std::string answer = step.answer + "\r\n";
+    ASSERT_TRUE(read_until(child.from_stdout, seen, step.shown, 10))
+        << "no prompt for " << step.answer << ":\n"
+        << seen;
     DWORD written = 0;
     ASSERT_TRUE(
         WriteFile(child.to_stdin, answer.data(), static_cast<DWORD>(answer.size()), &written, nullptr));
   }
-  ASSERT_TRUE(read_until(child.from_stdout, seen, scripted_client_reports, 10))
-      << "the reports come without more input";
+  ASSERT_TRUE(read_until(child.from_stdout, seen, t.want, 10)) << "the reports come without more input";
   const ProgramRun run = finish_keyfit(child, "", 10);
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.out, "") << "nothing after the last report";

@@ -9,11 +9,10 @@
 #include <vector>
 
 #include "program_runner_windows.h"
+#include "transcripts.h"
 
 namespace {
 
-const char* const dialogue = "1 1 1 1 0 1\n";
-const char* const last_report = "povorot na 270 gradusov\n1 \nvpravo na 0, vniz na 0, podxodit\n";
 constexpr DWORD line_modes = ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT;
 
 INPUT_RECORD key(bool down, WORD virtual_key, wchar_t character, DWORD control_keys = 0) {
@@ -42,10 +41,12 @@ INPUT_RECORD focus(bool gained) {
   return record;
 }
 
-// A keyboard typing text: a press and a release for each character.
+// A keyboard typing text: a press and a release for each character, and
+// Enter for each line end.
 std::vector<INPUT_RECORD> typed(const std::string& text) {
   std::vector<INPUT_RECORD> records;
   for (char c : text) {
+    if (c == '\n') c = '\r';
     const WORD virtual_key = c == '\r'   ? VK_RETURN
                              : c == ' '  ? VK_SPACE
                              : c == 0x1a ? 'Z'
@@ -103,18 +104,20 @@ DWORD pending_records(const ConsoleInput& console) {
   return count;
 }
 
-// Starts keyfit at this console with the dialogue on a pipe, and lets it run
+// Starts keyfit at this console with a dialogue on a pipe, and lets it run
 // up to the key wait.
 void start_waiting(const ConsoleInput& console, Child& child, const std::string& name) {
+  const Transcript t = read_transcript("one_open_cell_one_tooth");
   ChildOptions options;
   options.share_console = true;
   child = start_keyfit(options);
   DWORD written = 0;
-  ASSERT_TRUE(WriteFile(child.to_stdin, dialogue, static_cast<DWORD>(strlen(dialogue)), &written, nullptr));
+  ASSERT_TRUE(
+      WriteFile(child.to_stdin, t.input.data(), static_cast<DWORD>(t.input.size()), &written, nullptr));
   CloseHandle(child.to_stdin);
   child.to_stdin = nullptr;
   std::string out;
-  ASSERT_TRUE(read_until(child.from_stdout, out, last_report, 10))
+  ASSERT_TRUE(read_until(child.from_stdout, out, t.want, 10))
       << name << ": every result is out before the wait";
   ASSERT_TRUE(waiting_within(console, 5))
       << name << ": no line input, echo or processed input while it waits";
@@ -162,84 +165,33 @@ TEST(KeyWaitWindows, EndsAtTheFirstKeyPressThatCounts) {
   CloseHandle(console.handle);
 }
 
-// The whole dialogue typed at the console, lines ending in Enter; then the
-// closing key.
+// Whole dialogues typed at the console, each line ending in Enter; then the
+// closing key. At the start of a line, Ctrl-Z and Enter end the input.
 TEST(KeyWaitWindows, DialogueTypedAtTheConsole) {
-  struct Case {
-    const char* name;
-    std::string typed;
-    std::string want;
-  };
-  const std::string sizes =
-      "vvedite visotu matrizi skvagini\n"
-      "vvedite shirinu matrizi skvagini\n"
-      "vvedite visotu matrizi klucha\n"
-      "vvedite shirinu matrizi klucha\n";
-  const Case cases[] = {
-      {"four typed lines", "1 2\r1 1\r2 0\r1\r",
-       sizes + "vvod matrizi zamka\n"
-               "vvedite element [0][0]\n"
-               "vvedite element [0][1]\n"
-               "vvod matrizi klucha\n"
-               "vvedite element [0][0]\n"
-               "matriza zamka\n"
-               "2 0 \n"
-               "matriza klucha\n"
-               "1 \n"
-               "vpravo na 1, vniz na 0, povorot ne nugen\n"
-               "povorot na 90 gradusov\n"
-               "1 \n"
-               "vpravo na 1, vniz na 0, podxodit\n"
-               "povorot na 180 gradusov\n"
-               "1 \n"
-               "vpravo na 1, vniz na 0, podxodit\n"
-               "povorot na 270 gradusov\n"
-               "1 \n"
-               "vpravo na 1, vniz na 0, podxodit\n"},
-      // Ctrl-Z and Enter end the input: the key's cell keeps its 0, and a key
-      // with no tooth fits at once.
-      {"Ctrl-Z at the start of a line", "1 1\r1 1\r7\r\x1a\r",
-       sizes + "vvod matrizi zamka\n"
-               "vvedite element [0][0]\n"
-               "vvod matrizi klucha\n"
-               "vvedite element [0][0]\n"
-               "matriza zamka\n"
-               "7 \n"
-               "matriza klucha\n"
-               "0 \n"
-               "vpravo na 0, vniz na 0, povorot ne nugen\n"
-               "povorot na 90 gradusov\n"
-               "0 \n"
-               "vpravo na 0, vniz na 0, podxodit\n"
-               "povorot na 180 gradusov\n"
-               "0 \n"
-               "vpravo na 0, vniz na 0, podxodit\n"
-               "povorot na 270 gradusov\n"
-               "0 \n"
-               "vpravo na 0, vniz na 0, podxodit\n"},
-  };
+  const Transcript dialogues[] = {read_transcript("one_tooth_beside_a_solid_cell"),
+                                  read_transcript("ctrl_z_ends_the_input")};
   const ConsoleInput console = open_console_input();
   ASSERT_NE(console.handle, INVALID_HANDLE_VALUE) << "this test runs at a console";
-  for (const Case& c : cases) {
+  for (const Transcript& t : dialogues) {
     ChildOptions options;
     options.share_console = true;
     options.stdin_handle = console.handle;
     Child child = start_keyfit(options);
     std::string out;
-    ASSERT_TRUE(read_until(child.from_stdout, out, sizes.substr(0, 32), 10))
-        << c.name << ": the first prompt";
-    write_records(console, typed(c.typed));
-    ASSERT_TRUE(read_until(child.from_stdout, out, c.want, 10)) << c.name << ": got\n" << out;
-    ASSERT_TRUE(waiting_within(console, 5)) << c.name;
-    ASSERT_TRUE(still_running(child.process, 0.5)) << c.name << ": it waits for the key";
+    ASSERT_TRUE(read_until(child.from_stdout, out, t.want.substr(0, t.want.find('\n') + 1), 10))
+        << t.name << ": the first prompt";
+    write_records(console, typed(t.input));
+    ASSERT_TRUE(read_until(child.from_stdout, out, t.want, 10)) << t.name << ": got\n" << out;
+    ASSERT_TRUE(waiting_within(console, 5)) << t.name;
+    ASSERT_TRUE(still_running(child.process, 0.5)) << t.name << ": it waits for the key";
     write_records(console, {key(true, 'Q', L'q')});
     const ProgramRun run = finish_keyfit(child, "", 5);
-    EXPECT_EQ(run.exit_code, 0) << c.name;
-    EXPECT_EQ(run.err, "") << c.name;
-    EXPECT_EQ(out + run.out, c.want) << c.name;
+    EXPECT_EQ(run.exit_code, 0) << t.name;
+    EXPECT_EQ(run.err, "") << t.name;
+    EXPECT_EQ(out + run.out, t.want) << t.name;
     DWORD mode_after = 0;
     GetConsoleMode(console.handle, &mode_after);
-    EXPECT_EQ(mode_after, console.mode_before) << c.name;
+    EXPECT_EQ(mode_after, console.mode_before) << t.name;
     FlushConsoleInputBuffer(console.handle);
   }
   CloseHandle(console.handle);

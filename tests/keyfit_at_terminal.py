@@ -2,10 +2,12 @@
 """keyfit.exe under Wine at a terminal, typed at as a user types: a
 pseudo-terminal is Wine's controlling terminal and standard input, so Wine
 gives keyfit a console tied to it; the transcript goes to a pipe. Each case
-types the whole dialogue, checks the transcript and that keyfit then waits,
-types one closing key and checks that keyfit ends with status 0.
+types the whole dialogue of a hand-written transcript, each line ending in
+Enter, checks the transcript and that keyfit then waits, types one closing key
+and checks that keyfit ends with status 0.
 
-Usage: keyfit_at_terminal.py KEYFIT_EXE WINE_COMMAND...
+Usage: keyfit_at_terminal.py KEYFIT_EXE TRANSCRIPT WINE_COMMAND...
+where TRANSCRIPT is tests/transcripts/NAME, for NAME.in and NAME.out.
 """
 import fcntl
 import os
@@ -16,36 +18,10 @@ import sys
 import termios
 import time
 
-DIALOGUE = b"1 2\r1 1\r2 0\r1\r"
-TRANSCRIPT = (
-    "vvedite visotu matrizi skvagini\n"
-    "vvedite shirinu matrizi skvagini\n"
-    "vvedite visotu matrizi klucha\n"
-    "vvedite shirinu matrizi klucha\n"
-    "vvod matrizi zamka\n"
-    "vvedite element [0][0]\n"
-    "vvedite element [0][1]\n"
-    "vvod matrizi klucha\n"
-    "vvedite element [0][0]\n"
-    "matriza zamka\n"
-    "2 0 \n"
-    "matriza klucha\n"
-    "1 \n"
-    "vpravo na 1, vniz na 0, povorot ne nugen\n"
-    "povorot na 90 gradusov\n"
-    "1 \n"
-    "vpravo na 1, vniz na 0, podxodit\n"
-    "povorot na 180 gradusov\n"
-    "1 \n"
-    "vpravo na 1, vniz na 0, podxodit\n"
-    "povorot na 270 gradusov\n"
-    "1 \n"
-    "vpravo na 1, vniz na 0, podxodit\n"
-).encode()
 CLOSING_KEYS = [("letter", b"q"), ("Enter", b"\r"), ("arrow", b"\x1b[A"), ("F5", b"\x1b[15~"), ("Ctrl-C", b"\x03")]
 
 
-def run_case(command, name, closing_key):
+def run_case(command, dialogue, transcript, name, closing_key):
     master, slave = pty.openpty()
 
     def take_terminal():
@@ -77,14 +53,14 @@ def run_case(command, name, closing_key):
 
     failures = []
     try:
-        gather(20, TRANSCRIPT[:32])
+        gather(20, transcript[:transcript.index(b"\n") + 1])
         # Typing starts once Wine's console has taken the terminal over.
         deadline = time.monotonic() + 10
         while termios.tcgetattr(master)[3] & termios.ICANON and time.monotonic() < deadline:
             gather(0.02)
-        os.write(master, DIALOGUE)
-        gather(20, TRANSCRIPT)
-        if bytes(out) != TRANSCRIPT:
+        os.write(master, dialogue)
+        gather(20, transcript)
+        if bytes(out) != transcript:
             failures.append(f"transcript {bytes(out)!r}")
         gather(0.5)
         if child.poll() is not None:
@@ -115,8 +91,12 @@ def run_case(command, name, closing_key):
 
 
 def main():
-    command = sys.argv[2:] + [sys.argv[1]]
-    results = [run_case(command, name, key) for name, key in CLOSING_KEYS]
+    command = sys.argv[3:] + [sys.argv[1]]
+    with open(sys.argv[2] + ".in", "rb") as typed, open(sys.argv[2] + ".out", "rb") as answered:
+        # At a terminal, Enter sends CR.
+        dialogue = typed.read().replace(b"\n", b"\r")
+        transcript = answered.read()
+    results = [run_case(command, dialogue, transcript, name, key) for name, key in CLOSING_KEYS]
     print(f"{results.count(True)} of {len(results)} closing keys end the wait with status 0")
     return 0 if all(results) else 1
 

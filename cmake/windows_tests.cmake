@@ -60,7 +60,7 @@ include(GoogleTest)
 gtest_add_tests(TARGET keyfit_windows_tests TEST_LIST windows_tests)
 gtest_add_tests(TARGET keyfit_console_tests TEST_LIST console_tests)
 set_tests_properties(${windows_tests} ${console_tests} PROPERTIES TIMEOUT 120
-                     FAIL_REGULAR_EXPRESSION "0 tests from 0 test suites ran")
+                     FAIL_REGULAR_EXPRESSION "\\] 0 tests from 0 test suites ran")
 
 # keyfit.exe must load no DLL beyond the system's own.
 add_test(NAME Windows.OnlySystemDlls

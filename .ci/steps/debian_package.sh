@@ -9,30 +9,6 @@ dpkg-deb -f "$deb" Depends | grep -q libc6 || { echo "no computed dependencies i
 root=$(mktemp -d)
 dpkg -x "$deb" "$root"
 MANPATH="$root/usr/share/man" MANWIDTH=80 man keyfit | grep -q '^NAME$'
-got=$(printf '1 2 1 1\n2 0\n1\n' | setsid timeout 10 "$root/usr/bin/keyfit")
-want='vvedite visotu matrizi skvagini
-vvedite shirinu matrizi skvagini
-vvedite visotu matrizi klucha
-vvedite shirinu matrizi klucha
-vvod matrizi zamka
-vvedite element [0][0]
-vvedite element [0][1]
-vvod matrizi klucha
-vvedite element [0][0]
-matriza zamka
-2 0 
-matriza klucha
-1 
-vpravo na 1, vniz na 0, povorot ne nugen
-povorot na 90 gradusov
-1 
-vpravo na 1, vniz na 0, podxodit
-povorot na 180 gradusov
-1 
-vpravo na 1, vniz na 0, podxodit
-povorot na 270 gradusov
-1 
-vpravo na 1, vniz na 0, podxodit'
-[ "$got" = "$want" ] || { echo "the packaged keyfit answered:"; echo "$got"; exit 1; } >&2
+sh tests/run_transcript.sh one_tooth_beside_a_solid_cell "$root/usr/bin/keyfit"
 rm -rf "$root"
 echo "$deb: installs and answers a dialogue"

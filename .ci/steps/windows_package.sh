@@ -13,49 +13,12 @@ unzip -q "$zip" -d "$unpacked"
 sh tests/check_windows_dlls.sh x86_64-w64-mingw32-objdump "$unpacked/keyfit.exe"
 wine_prefix="$PWD/build-windows/wineprefix"
 WINEPREFIX="$wine_prefix" sh tests/wine_server.sh start
-# Lines ending in CR LF, as typed on Windows; the transcript has LF alone.
-printf '2 2 1 2\r\n1 0\r\n0 0\r\n1 1\r\n' >"$unpacked/dialogue"
+# crlf_line_ends.in ends its lines in CR LF, as typed on Windows; the answer
+# has LF alone.
 status=0
-setsid timeout 60 env WINEPREFIX="$wine_prefix" WINEDEBUG=-all wine "$unpacked/keyfit.exe" <"$unpacked/dialogue" >"$unpacked/got" \
-  2>"$unpacked/errors" || status=$?
+sh tests/run_transcript.sh crlf_line_ends env WINEPREFIX="$wine_prefix" WINEDEBUG=-all wine "$unpacked/keyfit.exe" ||
+  status=$?
 WINEPREFIX="$wine_prefix" sh tests/wine_server.sh stop
-printf '%s\n' \
-  'vvedite visotu matrizi skvagini' \
-  'vvedite shirinu matrizi skvagini' \
-  'vvedite visotu matrizi klucha' \
-  'vvedite shirinu matrizi klucha' \
-  'vvod matrizi zamka' \
-  'vvedite element [0][0]' \
-  'vvedite element [0][1]' \
-  'vvedite element [1][0]' \
-  'vvedite element [1][1]' \
-  'vvod matrizi klucha' \
-  'vvedite element [0][0]' \
-  'vvedite element [0][1]' \
-  'matriza zamka' \
-  '1 0 ' \
-  '0 0 ' \
-  'matriza klucha' \
-  '1 1 ' \
-  'vpravo na 0, vniz na 1, povorot ne nugen' \
-  'povorot na 90 gradusov' \
-  '1 ' \
-  '1 ' \
-  'vpravo na 1, vniz na 0, podxodit' \
-  'povorot na 180 gradusov' \
-  '1 1 ' \
-  'vpravo na 0, vniz na 1, podxodit' \
-  'povorot na 270 gradusov' \
-  '1 ' \
-  '1 ' \
-  'vpravo na 1, vniz na 0, podxodit' >"$unpacked/want"
-if [ "$status" != 0 ] || [ -s "$unpacked/errors" ] || ! cmp -s "$unpacked/got" "$unpacked/want"; then
-  {
-    echo "the packaged keyfit.exe ended with status $status and answered:"
-    cat -A "$unpacked/got"
-    cat "$unpacked/errors"
-  } >&2
-  exit 1
-fi
+((status == 0)) || exit 1
 rm -rf "$unpacked"
 echo "$zip: holds keyfit.exe, README.md and LICENSE, and answers a dialogue"

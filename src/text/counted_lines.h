@@ -4,6 +4,7 @@
 // length.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -17,13 +18,17 @@ struct CountedLineForm {
   std::string_view tail;
 };
 
+// The longest tail: moved as one word when the count grows a digit.
+constexpr std::size_t longest_tail = 8;
+
 struct CountedLines {
   // Room for the longest line: the fixed text, a fixed number of longest_int
   // bytes and a count of ten digits.
   char text[48] = {};
   std::size_t count_at = 0;   // where the count's digits begin
   std::size_t count_end = 0;  // and end, before the tail
-  std::string_view tail;
+  char tail[longest_tail] = {};
+  std::size_t tail_size = 0;
 };
 
 // The longest count, in digits: enough for every count below 10^10.
@@ -31,13 +36,26 @@ constexpr std::size_t longest_count = 10;
 
 // Whether every line of the form fits in CountedLines::text.
 constexpr bool fits(const CountedLineForm& form) {
-  return form.head.size() + form.middle.size() + form.tail.size() + longest_int + longest_count <=
-         sizeof CountedLines{}.text;
+  return form.tail.size() <= longest_tail &&
+         form.head.size() + form.middle.size() + form.tail.size() + longest_int + longest_count <=
+             sizeof CountedLines{}.text;
 }
 
 // The lines of the form around fixed_number, the count starting at 0. The
-// form must fit.
-CountedLines start_counted_lines(const CountedLineForm& form, int32_t fixed_number);
+// form must fit. Inline, so that a form known when compiling is copied in
+// pieces of known size.
+inline CountedLines start_counted_lines(const CountedLineForm& form, int32_t fixed_number) {
+  CountedLines lines;
+  char* const fixed = std::copy(form.head.begin(), form.head.end(), lines.text);
+  char* const count = std::copy(form.middle.begin(), form.middle.end(), write_int(fixed, fixed_number));
+  *count = '0';
+  std::copy(form.tail.begin(), form.tail.end(), count + 1);
+  lines.count_at = static_cast<std::size_t>(count - lines.text);
+  lines.count_end = lines.count_at + 1;
+  std::copy(form.tail.begin(), form.tail.end(), lines.tail);
+  lines.tail_size = form.tail.size();
+  return lines;
+}
 
 // Writes the next `count` lines and counts on past them; the count stays below
 // 10^10.

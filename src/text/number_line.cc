@@ -20,7 +20,9 @@ constexpr uint64_t zeros_and_blanks = [] {
 }  // namespace
 
 // Performance-critical: every cell of the lock and the key is echoed through
-// here. Benchmark any change with: bench/compare_builds.py BEFORE_DIR build
+// here. Benchmark any change with:
+//   bench/compare_builds.py build-before build
+// where build-before holds keyfit and plain_keyfit built before the change.
 void put_number_line(Output& out, const int32_t* numbers, std::size_t count) {
   // A number takes at most longest_int + 1 bytes with its blank. The numbers
   // go out in runs that fit the room left in the buffer, so no number checks

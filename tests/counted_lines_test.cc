@@ -45,6 +45,8 @@ TEST(CountUp, CarriesThroughEveryDigit) {
 
 TEST(CountedLines, CountFromZeroAcrossCallsAndFlushes) {
   const CountedLineForm prompt = {"vvedite element [", "][", "]\n"};
+  // With a fixed number of 11 bytes and a count of 10 digits, 48 bytes.
+  constexpr std::string_view long_head = "head.....10 middle...20 tai";
   struct Case {
     const char* name;
     CountedLineForm form;
@@ -70,12 +72,9 @@ TEST(CountedLines, CountFromZeroAcrossCallsAndFlushes) {
       {"one copy short of two", prompt, 1234567890, {1001}, 0, 95},
       {"longer tail moves when the count grows", {"<", ":", "|..\n"}, -4, {9, 2, 89, 2}, 0, 4096},
       {"no tail", {"row ", " cell ", ""}, 0, {1001}, 0, minimum_capacity},
-      {"a head of 27 bytes",
-       {std::string_view("head.....10 middle...20 tai", 27), "", ""},
-       INT32_MIN,
-       {11},
-       9,
-       minimum_capacity},
+      {"a head of 27 bytes", {long_head, "", ""}, INT32_MIN, {11}, 9, minimum_capacity},
+      // Lines of 42 bytes: two fit in 84 bytes, only one copy of 48 in 83.
+      {"the longest lines, one copy a flush", {long_head, "", ""}, INT32_MIN, {1000, 3}, 0, 83},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(fits(c.form)) << c.name;

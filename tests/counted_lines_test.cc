@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <numeric>
 #include <string>
@@ -91,12 +90,7 @@ TEST(CountedLines, CountFromZeroAcrossCallsAndFlushes) {
     for (std::size_t count = 0; count < total; ++count)
       want += std::string(c.form.head) + std::to_string(c.fixed) + std::string(c.form.middle) +
               std::to_string(count) + std::string(c.form.tail);
-    const auto [wrong, ignored] = std::mismatch(want.begin(), want.end(), m.output.begin(), m.output.end());
-    const std::size_t at = static_cast<std::size_t>(wrong - want.begin());
-    EXPECT_EQ(m.output.size(), want.size()) << c.name;
-    EXPECT_EQ(at, want.size()) << c.name << ": from byte " << at << " the output is \""
-                               << m.output.substr(at, 40) << "\" and should be \"" << want.substr(at, 40)
-                               << "\"";
+    EXPECT_EQ(m.output, want) << c.name;
   }
 }
 

@@ -18,21 +18,22 @@ struct CountedLineForm {
   std::string_view tail;
 };
 
+// The longest count, in digits: enough for every count below 10^10.
+constexpr std::size_t longest_count = 10;
+
 // The longest tail: moved as one word when the count grows a digit.
 constexpr std::size_t longest_tail = 8;
 
 struct CountedLines {
   // Room for the longest line: the fixed text, a fixed number of longest_int
-  // bytes and a count of ten digits.
+  // bytes and a count of longest_count digits.
   char text[48] = {};
   std::size_t count_at = 0;   // where the count's digits begin
   std::size_t count_end = 0;  // and end, before the tail
+  // The tail once more, for moving it when the count grows a digit.
   char tail[longest_tail] = {};
   std::size_t tail_size = 0;
 };
-
-// The longest count, in digits: enough for every count below 10^10.
-constexpr std::size_t longest_count = 10;
 
 // Whether every line of the form fits in CountedLines::text.
 constexpr bool fits(const CountedLineForm& form) {
@@ -41,8 +42,8 @@ constexpr bool fits(const CountedLineForm& form) {
              sizeof CountedLines{}.text;
 }
 
-// The lines of the form around fixed_number, the count starting at 0. The
-// form must fit. Inline, so that a form known when compiling is copied in
+// The lines of the form around fixed_number, the count starting at 0, for a
+// form that fits. Inline, so that a form known when compiling is copied in
 // pieces of known size.
 inline CountedLines start_counted_lines(const CountedLineForm& form, int32_t fixed_number) {
   CountedLines lines;

@@ -10,6 +10,8 @@ set(keyfit_portable_tests
     tests/orientation_test.cc
     tests/input_test.cc
     tests/output_test.cc
+    tests/counted_lines_test.cc
+    tests/number_line_test.cc
     tests/dialogue_test.cc
     tests/key_record_test.cc
     tests/memory_console.cc)

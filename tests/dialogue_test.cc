@@ -18,61 +18,51 @@ const std::string size_prompts =
     "vvedite visotu matrizi klucha\n"
     "vvedite shirinu matrizi klucha\n";
 
-TEST(Dialogue, EmptyInputRunsThroughWithZeroSizes) {
-  const DialogueRun run = run_in_memory("");
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.errors, "");
-  EXPECT_EQ(run.output, size_prompts +
-                            "vvod matrizi zamka\n"
-                            "vvod matrizi klucha\n"
-                            "matriza zamka\n"
-                            "matriza klucha\n"
-                            "vpravo na 0, vniz na 0, povorot ne nugen\n"
-                            "povorot na 90 gradusov\n"
-                            "vpravo na 0, vniz na 0, podxodit\n"
-                            "povorot na 180 gradusov\n"
-                            "vpravo na 0, vniz na 0, podxodit\n"
-                            "povorot na 270 gradusov\n"
-                            "vpravo na 0, vniz na 0, podxodit\n");
-}
-
-TEST(Dialogue, NegativeKeyRowsSkipItsCellsAndTurnIntoEmptyLines) {
-  // Key of -1 rows and 3 columns over a 2 x 2 lock: too wide as entered; turned
-  // by 90 or 270 it has 3 rows of no cells, too tall; turned by 180, too wide.
-  const DialogueRun run = run_in_memory("2 2 -1 3 0 0 0 0");
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.output, size_prompts +
-                            "vvod matrizi zamka\n"
-                            "vvedite element [0][0]\n"
-                            "vvedite element [0][1]\n"
-                            "vvedite element [1][0]\n"
-                            "vvedite element [1][1]\n"
-                            "vvod matrizi klucha\n"
-                            "matriza zamka\n"
-                            "0 0 \n"
-                            "0 0 \n"
-                            "matriza klucha\n"
-                            "\n"
-                            "bez povorota kluch ne podxodit\n"
-                            "povorot na 90 gradusov\n"
-                            "\n\n\n"
-                            "\n"
-                            "pri povorote na 90 gradusov kluch ne podxodit\n"
-                            "povorot na 180 gradusov\n"
-                            "\n"
-                            "pri povorote na 180 gradusov kluch ne podxodit\n"
-                            "povorot na 270 gradusov\n"
-                            "\n\n\n"
-                            "pri povorote na 270 gradusov kluch ne podxodit\n");
-}
-
-TEST(Dialogue, ExtremeSizes) {
+TEST(Dialogue, WholeTranscripts) {
   struct Case {
     const char* name;
     std::string input;
     std::string want_after_sizes;
   };
   const Case cases[] = {
+      {"empty input runs through with zero sizes", "",
+       "vvod matrizi zamka\n"
+       "vvod matrizi klucha\n"
+       "matriza zamka\n"
+       "matriza klucha\n"
+       "vpravo na 0, vniz na 0, povorot ne nugen\n"
+       "povorot na 90 gradusov\n"
+       "vpravo na 0, vniz na 0, podxodit\n"
+       "povorot na 180 gradusov\n"
+       "vpravo na 0, vniz na 0, podxodit\n"
+       "povorot na 270 gradusov\n"
+       "vpravo na 0, vniz na 0, podxodit\n"},
+      // Key of -1 rows and 3 columns over a 2 x 2 lock: too wide as entered;
+      // turned by 90 or 270 it has 3 rows of no cells, too tall; turned by 180,
+      // too wide.
+      {"negative key rows skip its cells and turn into empty lines", "2 2 -1 3 0 0 0 0",
+       "vvod matrizi zamka\n"
+       "vvedite element [0][0]\n"
+       "vvedite element [0][1]\n"
+       "vvedite element [1][0]\n"
+       "vvedite element [1][1]\n"
+       "vvod matrizi klucha\n"
+       "matriza zamka\n"
+       "0 0 \n"
+       "0 0 \n"
+       "matriza klucha\n"
+       "\n"
+       "bez povorota kluch ne podxodit\n"
+       "povorot na 90 gradusov\n"
+       "\n\n\n"
+       "\n"
+       "pri povorote na 90 gradusov kluch ne podxodit\n"
+       "povorot na 180 gradusov\n"
+       "\n"
+       "pri povorote na 180 gradusov kluch ne podxodit\n"
+       "povorot na 270 gradusov\n"
+       "\n\n\n"
+       "pri povorote na 270 gradusov kluch ne podxodit\n"},
       {"most negative key width", "1 1 1 -2147483648 0",
        "vvod matrizi zamka\nvvedite element [0][0]\nvvod matrizi klucha\n"
        "matriza zamka\n0 \nmatriza klucha\n\n"
@@ -103,6 +93,7 @@ TEST(Dialogue, ExtremeSizes) {
   for (const Case& c : cases) {
     const DialogueRun run = run_in_memory(c.input);
     EXPECT_EQ(run.status, 0) << c.name;
+    EXPECT_EQ(run.errors, "") << c.name;
     EXPECT_EQ(run.output, size_prompts + c.want_after_sizes) << c.name;
   }
 }

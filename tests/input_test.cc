@@ -27,69 +27,6 @@ std::string reads_of(const std::string& text, int reads, std::size_t chunk) {
   return shown;
 }
 
-TEST(ReadInt, Spellings) {
-  struct Case {
-    const char* name;
-    std::string text;
-    int reads;
-    std::string want;
-  };
-  const Case cases[] = {
-      {"several on a line", "3 4\n5", 4, "3 4 5 -"},
-      {"all six white-space characters", " \t\n\v\f\r7\r\n8", 2, "7 8"},
-      {"plus sign", "+7", 1, "7"},
-      {"minus zero", "-0", 1, "0"},
-      {"negative", "-12 x", 2, "-12 -"},
-      {"lone minus before a blank fails once", "- 5", 2, "- 5"},
-      {"two signs fail once", "--1", 2, "- -1"},
-      {"sign then letter sticks", "-a 1", 3, "- - -"},
-      {"letters after digits stay", "12abc 3", 3, "12 - -"},
-      {"hex is a zero then a stuck x", "0x1", 3, "0 - -"},
-      {"end of input", "", 2, "- -"},
-      {"end of input after a sign", "4 -", 3, "4 - -"},
-      {"end of input after white space", "4 \n ", 2, "4 -"},
-      {"a stuck character is never used up", "1;2", 4, "1 - - -"},
-      {"bytes above 127 are not white space",
-       "\xa0"
-       "1",
-       2, "- -"},
-      {"NUL is not white space",
-       std::string("\0"
-                   "1",
-                   2),
-       1, "-"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(reads_of(c.text, c.reads, 4096), c.want) << c.name;
-    // Handed over a byte at a time, numbers straddle every refill.
-    EXPECT_EQ(reads_of(c.text, c.reads, 1), c.want) << c.name << ", a byte at a time";
-  }
-}
-
-TEST(ReadInt, OutOfRangeStandsForTheNearerBound) {
-  struct Case {
-    const char* name;
-    std::string text;
-    std::string want;
-  };
-  const Case cases[] = {
-      {"largest", "2147483647", "2147483647"},
-      {"one past the largest", "2147483648", "2147483647"},
-      {"far past the largest", "99999999999", "2147483647"},
-      {"smallest", "-2147483648", "-2147483648"},
-      {"one past the smallest", "-2147483649", "-2147483648"},
-      {"far past the smallest", "-99999999999999999999", "-2147483648"},
-      {"leading zeros do not count", "000000000000000000002147483647", "2147483647"},
-      {"many digits are all used up", "123456789012345678901234567890 5", "2147483647 5"},
-      {"plus and a long number", "+40000000000 -1", "2147483647 -1"},
-  };
-  for (const Case& c : cases) {
-    const int reads = c.want.find(' ') == std::string::npos ? 1 : 2;
-    EXPECT_EQ(reads_of(c.text, reads, 4096), c.want) << c.name;
-    EXPECT_EQ(reads_of(c.text, reads, 3), c.want) << c.name << ", three bytes at a time";
-  }
-}
-
 // The dialogue's way of reading: the numbers ready in the buffer in one go,
 // then one read that may wait, and again. Shows the reads as reads_of does.
 std::string batch_reads_of(const std::string& text, int reads, std::size_t chunk) {
@@ -117,14 +54,68 @@ std::string batch_reads_of(const std::string& text, int reads, std::size_t chunk
 // so that each number and each step is cut at every place by some refill.
 constexpr std::size_t chunks[] = {1, 2, 3, 4, 5, 7, 8, 9, 10, 16, 4096};
 
-TEST(ReadInt, NumbersOfEveryFormAcrossRefills) {
-  struct Case {
-    const char* name;
-    std::string text;
-    int reads;
-    std::string want;
+struct ReadCase {
+  const char* name;
+  std::string text;
+  int reads;
+  std::string want;
+};
+
+// Both ways of reading give the case's reads, however the input is cut.
+void expect_reads(const ReadCase& c) {
+  for (std::size_t chunk : chunks) {
+    EXPECT_EQ(reads_of(c.text, c.reads, chunk), c.want) << c.name << ", chunks of " << chunk;
+    EXPECT_EQ(batch_reads_of(c.text, c.reads, chunk), c.want)
+        << c.name << ", read ahead, chunks of " << chunk;
+  }
+}
+
+TEST(ReadInt, Spellings) {
+  const ReadCase cases[] = {
+      {"several on a line", "3 4\n5", 4, "3 4 5 -"},
+      {"all six white-space characters", " \t\n\v\f\r7\r\n8", 2, "7 8"},
+      {"plus sign", "+7", 1, "7"},
+      {"minus zero", "-0", 1, "0"},
+      {"negative", "-12 x", 2, "-12 -"},
+      {"lone minus before a blank fails once", "- 5", 2, "- 5"},
+      {"two signs fail once", "--1", 2, "- -1"},
+      {"sign then letter sticks", "-a 1", 3, "- - -"},
+      {"letters after digits stay", "12abc 3", 3, "12 - -"},
+      {"hex is a zero then a stuck x", "0x1", 3, "0 - -"},
+      {"end of input", "", 2, "- -"},
+      {"end of input after a sign", "4 -", 3, "4 - -"},
+      {"end of input after white space", "4 \n ", 2, "4 -"},
+      {"a stuck character is never used up", "1;2", 4, "1 - - -"},
+      {"bytes above 127 are not white space",
+       "\xa0"
+       "1",
+       2, "- -"},
+      {"NUL is not white space",
+       std::string("\0"
+                   "1",
+                   2),
+       1, "-"},
   };
-  const Case cases[] = {
+  for (const ReadCase& c : cases) expect_reads(c);
+}
+
+TEST(ReadInt, OutOfRangeStandsForTheNearerBound) {
+  const ReadCase cases[] = {
+      {"largest", "2147483647", 1, "2147483647"},
+      {"one past the largest", "2147483648", 1, "2147483647"},
+      {"far past the largest", "99999999999", 1, "2147483647"},
+      {"smallest", "-2147483648", 1, "-2147483648"},
+      {"one past the smallest", "-2147483649", 1, "-2147483648"},
+      {"far past the smallest", "-99999999999999999999", 1, "-2147483648"},
+      {"leading zeros do not count", "000000000000000000002147483647", 1, "2147483647"},
+      {"many digits are all used up", "123456789012345678901234567890 5", 2, "2147483647 5"},
+      {"plus and a long number", "+40000000000 -1", 2, "2147483647 -1"},
+  };
+  for (const ReadCase& c : cases) expect_reads(c);
+}
+
+TEST(ReadInt, NumbersOfEveryFormAcrossRefills) {
+  const ReadCase cases[] = {
       {"one-digit numbers, one blank apart", "0 1 0 1 0 1 0 1 0 1", 10, "0 1 0 1 0 1 0 1 0 1"},
       {"one-digit numbers on lines", "1\n0\n1\n1\n0\n1\n0\n0\n1\n", 10, "1 0 1 1 0 1 0 0 1 -"},
       {"every white-space character between", "1\t2\v3\f4\r5\n6 7\t8\v9", 9, "1 2 3 4 5 6 7 8 9"},
@@ -166,12 +157,7 @@ TEST(ReadInt, NumbersOfEveryFormAcrossRefills) {
                    9),
        4, "1 2 - -"},
   };
-  for (const Case& c : cases)
-    for (std::size_t chunk : chunks) {
-      EXPECT_EQ(reads_of(c.text, c.reads, chunk), c.want) << c.name << ", chunks of " << chunk;
-      EXPECT_EQ(batch_reads_of(c.text, c.reads, chunk), c.want)
-          << c.name << ", read ahead, chunks of " << chunk;
-    }
+  for (const ReadCase& c : cases) expect_reads(c);
 }
 
 TEST(ReadIntsReady, TakesOnlyWhatIsInTheBufferAndAskedFor) {

@@ -50,6 +50,10 @@ Input make_input(std::size_t (*fill)(void*, char*, std::size_t), void* context, 
   return in;
 }
 
+// Performance-critical: every cell of the lock and the key typed ahead is read
+// here. Benchmark any change with:
+//   bench/compare_builds.py build-before build
+// where build-before holds keyfit and plain_keyfit built before the change.
 std::size_t read_ints_ready(Input& in, int32_t* targets, std::size_t count) {
   const char* const end = in.end;
   const char* done = in.next;

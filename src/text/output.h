@@ -40,12 +40,22 @@ inline void put_text(Output& out, std::string_view text) {
   out.used += text.size();
 }
 
-// For writing straight into the buffer: how many pieces of at most `longest`
-// bytes, no more than minimum_capacity, fit in the room left, after a flush
-// when not one does. 0 only when there is no buffer.
-inline std::size_t room_for(Output& out, std::size_t longest) {
+// Writing straight into the buffer, for the text layer's fast paths: room for
+// pieces of at most `longest` bytes each (no more than minimum_capacity), after
+// a flush when not one fits. The writer puts up to `pieces` of them from `at`
+// on and hands the end of what it wrote to commit.
+struct Room {
+  char* at;
+  std::size_t pieces;  // 0 only when there is no buffer
+};
+
+inline Room room_for(Output& out, std::size_t longest) {
   if (out.capacity - out.used < longest) flush(out);
-  return (out.capacity - out.used) / longest;
+  return {out.buffer.get() + out.used, (out.capacity - out.used) / longest};
+}
+
+inline void commit(Output& out, const char* end) {
+  out.used = static_cast<std::size_t>(end - out.buffer.get());
 }
 
 inline void put_char(Output& out, char c) {
@@ -67,24 +77,8 @@ inline char* write_int(char* at, int32_t value) {
   return std::to_chars(at, at + longest_int, value).ptr;
 }
 
-// Counts the decimal number in [first, last) up by one in place; gives the new
-// end, one past last when every digit was 9 and the number grew a digit.
-inline char* count_up(char* first, char* last) {
-  char* digit = last - 1;
-  while (*digit == '9') {
-    *digit = '0';
-    if (digit == first) {
-      *first = '1';
-      *last = '0';
-      return last + 1;
-    }
-    --digit;
-  }
-  ++*digit;
-  return last;
-}
-
 inline void put_int(Output& out, int32_t value) {
-  if (out.capacity - out.used < longest_int) flush(out);
-  out.used = static_cast<std::size_t>(write_int(out.buffer.get() + out.used, value) - out.buffer.get());
+  const Room room = room_for(out, longest_int);
+  if (room.pieces == 0) return;  // no buffer to write into
+  commit(out, write_int(room.at, value));
 }

@@ -1,0 +1,60 @@
+// Writing lines that differ only in a count.
+#include "text/counted_lines.h"
+
+#include <algorithm>
+#include <cstring>
+
+static_assert(sizeof CountedLines{}.text <= minimum_capacity);
+
+// Performance-critical: the prompt of every cell of the lock and the key goes
+// out through here. Benchmark any change with:
+//   bench/compare_builds.py build-before build
+// where build-before holds keyfit and plain_keyfit built before the change.
+//
+// Nine lines in ten differ from the last only in the units digit, which is
+// written into the copy: the text itself changes once in ten lines, so it is
+// seldom copied right after one of its bytes was written, which would hold
+// the processor up each time. Kept in a local copy, it is known not to change
+// by the writes into the output, which spares reloading where its digits are.
+void put_counted_lines(Output& out, CountedLines& lines, std::size_t count) {
+  constexpr std::size_t copy_size = sizeof lines.text;
+  // Room past the line for the tail's word, however far the count has grown.
+  char text[copy_size + longest_tail];
+  std::memcpy(text, lines.text, copy_size);
+  char tail[longest_tail];
+  std::memcpy(tail, lines.tail, sizeof tail);
+  char* const count_first = text + lines.count_at;
+  char* count_end = text + lines.count_end;
+  std::size_t units_at = lines.count_end - 1;
+  std::size_t size = lines.count_end + lines.tail_size;
+  char units = text[units_at];
+  while (count > 0) {
+    const Room room = room_for(out, copy_size);
+    const std::size_t run = std::min(count, room.pieces);
+    if (run == 0) break;  // no buffer to write into
+    char* at = room.at;
+    for (std::size_t i = 0; i < run; ++i) {
+      std::memcpy(at, text, copy_size);
+      at[units_at] = units;
+      at += size;
+      if (units != '9') {
+        ++units;
+        continue;
+      }
+      text[units_at] = '9';
+      char* const counted_end = count_up(count_first, count_end);
+      if (counted_end != count_end) {
+        count_end = counted_end;
+        std::memcpy(count_end, tail, sizeof tail);
+        ++units_at;
+        ++size;
+      }
+      units = '0';
+    }
+    commit(out, at);
+    count -= run;
+  }
+  text[units_at] = units;
+  std::memcpy(lines.text, text, copy_size);
+  lines.count_end = static_cast<std::size_t>(count_end - text);
+}

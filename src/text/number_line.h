@@ -1,0 +1,11 @@
+// A line of decimal numbers, as a row of a matrix is printed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "text/output.h"
+
+// Writes numbers[0], ..., numbers[count - 1], each in decimal followed by one
+// blank, then a line break.
+void put_number_line(Output& out, const int32_t* numbers, std::size_t count);

@@ -1,0 +1,93 @@
+// Lines of decimal numbers: four one-digit numbers at a time, the rest one
+// by one, in runs cut where the buffer fills.
+#include "text/number_line.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "memory_console.h"
+
+namespace {
+
+// The line written after `filler` bytes already in a buffer of `capacity`.
+std::string written(const std::vector<int32_t>& numbers, std::size_t filler, std::size_t capacity) {
+  MemoryConsole m;
+  bind_memory_console(m, "", 4096, capacity);
+  put_text(m.console.out, std::string(filler, '.'));
+  put_number_line(m.console.out, numbers.data(), numbers.size());
+  flush(m.console.out);
+  return m.output;
+}
+
+TEST(NumberLine, Layout) {
+  struct Case {
+    const char* name;
+    std::vector<int32_t> numbers;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"no numbers", {}, "\n"},
+      {"one", {7}, "7 \n"},
+      {"four one-digit numbers", {0, 9, 1, 5}, "0 9 1 5 \n"},
+      {"four and one more", {1, 0, 1, 0, 7}, "1 0 1 0 7 \n"},
+      {"eight and three more", {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 9}, "9 8 7 6 5 4 3 2 1 0 9 \n"},
+      {"one-digit numbers whose bitwise or passes 9", {8, 3, 8, 6}, "8 3 8 6 \n"},
+      {"10 at each place of four",
+       {10, 1, 1, 1, 1, 10, 1, 1, 1, 1, 10, 1, 1, 1, 1, 10},
+       "10 1 1 1 1 10 1 1 1 1 10 1 1 1 1 10 \n"},
+      {"negative and multi-digit numbers between runs of four",
+       {1, 0, 1, 0, -7, 0, 1, 1, 0, 12, 3, 4, 5, 6, -100, 7, 8, 9, 9, 2147483647},
+       "1 0 1 0 -7 0 1 1 0 12 3 4 5 6 -100 7 8 9 9 2147483647 \n"},
+      {"negative among one-digit numbers", {0, 0, -1, 0, 0}, "0 0 -1 0 0 \n"},
+      {"widths not aligned", {10, 2, 3, 400}, "10 2 3 400 \n"},
+      {"the extremes among one-digit numbers",
+       {1, INT32_MIN, 2, 3, INT32_MAX, 4},
+       "1 -2147483648 2 3 2147483647 4 \n"},
+  };
+  // Where the line starts in the buffer: a number takes at most 12 bytes, so
+  // 52 bytes of 64 leave room for one, 53 for none.
+  struct Start {
+    std::size_t filler, capacity;
+  };
+  const Start starts[] = {{0, 4096},
+                          {0, minimum_capacity},
+                          {41, minimum_capacity},
+                          {52, minimum_capacity},
+                          {53, minimum_capacity},
+                          {16, minimum_capacity}};
+  for (const Case& c : cases)
+    for (const Start& start : starts)
+      EXPECT_EQ(written(c.numbers, start.filler, start.capacity), std::string(start.filler, '.') + c.want)
+          << c.name << ", after " << start.filler << " of " << start.capacity << " bytes";
+}
+
+TEST(NumberLine, LinesLongerThanTheBuffer) {
+  // Through buffers of 64 and 4096 bytes, every line is cut into runs at many
+  // places.
+  struct Case {
+    const char* name;
+    int32_t count;
+    int32_t (*value)(int32_t at);
+  };
+  const Case cases[] = {
+      {"one-digit numbers", 101, [](int32_t at) { return at % 2; }},
+      {"widths from 1 to 11", 97, [](int32_t at) { return at % 3 == 0 ? -at * 22000000 : at % 10; }},
+      {"widest numbers", 400, [](int32_t at) { return at % 2 == 0 ? INT32_MIN : INT32_MAX; }},
+  };
+  for (const Case& c : cases) {
+    std::vector<int32_t> numbers;
+    std::string want;
+    for (int32_t at = 0; at < c.count; ++at) {
+      numbers.push_back(c.value(at));
+      want += std::to_string(c.value(at)) + " ";
+    }
+    want += "\n";
+    EXPECT_EQ(written(numbers, 0, minimum_capacity), want) << c.name;
+    EXPECT_EQ(written(numbers, 0, 4096), want) << c.name << ", larger buffer";
+  }
+}
+
+}  // namespace

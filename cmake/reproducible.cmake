@@ -7,6 +7,9 @@ add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=)
 if(WIN32)
   add_link_options(-Wl,--no-insert-timestamp)
 endif()
+# Folders made by installing, and so in the packages, whatever the umask.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                                WORLD_READ WORLD_EXECUTE)
 
 # The entry's closing line: " -- NAME <ADDRESS>  Fri, 18 Dec 2026 13:00:59 +0000".
 file(STRINGS packaging/changelog entry_time REGEX "^ -- .*>  " LIMIT_COUNT 1)

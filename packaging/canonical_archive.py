@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
-"""Rewrites a .tar.gz or .zip package so that its bytes depend on its files
-alone: entries in name order, owned by root, every time stamp the given one
+"""Rewrites a package so that its bytes depend on its files alone, not on the
+folder order, the owner, the time or the umask of the build. A .tar.gz or .zip
+gets its entries in name order, owned by root, every time stamp the given one
 (seconds since 1970, UTC), modes 644 or 755, and no name or time in the gzip
-header. Usage: canonical_archive.py ARCHIVE SECONDS"""
+header. A .deb, whose members cpack makes so but for their modes, gets mode
+644 on each. Usage: canonical_archive.py PACKAGE SECONDS"""
 import gzip
 import io
 import sys
@@ -54,6 +56,23 @@ def canonical_zip(path, seconds):
             archive.writestr(info, data, compresslevel=9)
 
 
+def canonical_deb(path):
+    # An ar archive: the magic line, then per member a 60-byte header (the
+    # mode is 8 octal digits at offset 40, the size 10 decimal ones at 48) and
+    # the member's bytes, padded to an even length.
+    with open(path, "r+b") as file:
+        data = bytearray(file.read())
+        if not data.startswith(b"!<arch>\n"):
+            sys.exit(f"{path}: not an ar archive")
+        at = 8
+        while at < len(data):
+            data[at + 40:at + 48] = b"100644  "
+            size = int(data[at + 48:at + 58])
+            at += 60 + size + size % 2
+        file.seek(0)
+        file.write(data)
+
+
 def main():
     if len(sys.argv) != 3:
         sys.exit(__doc__)
@@ -62,8 +81,10 @@ def main():
         canonical_tar_gz(path, seconds)
     elif path.endswith(".zip"):
         canonical_zip(path, seconds)
+    elif path.endswith(".deb"):
+        canonical_deb(path)
     else:
-        sys.exit(f"{path}: neither .tar.gz nor .zip")
+        sys.exit(f"{path}: neither .tar.gz, .zip nor .deb")
 
 
 main()

@@ -5,9 +5,9 @@
 # and passes every test on its own, as a distribution builds it.
 set -euo pipefail
 
-packages=(build/keyfit_*_amd64.deb build/keyfit-*.tar.gz build-windows/keyfit-*-win64.zip)
 echo "+ cpack --preset source"
 cpack --preset source >/dev/null
+packages=(build/keyfit_*_amd64.deb build/keyfit-*.tar.gz build-windows/keyfit-*-win64.zip)
 for package in "${packages[@]}"; do
   [ -f "$package" ] || { echo "no $package: the earlier steps make it" >&2; exit 1; }
 done

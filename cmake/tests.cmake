@@ -15,8 +15,21 @@ set(keyfit_portable_tests
     tests/dialogue_test.cc
     tests/key_record_test.cc
     tests/memory_console.cc)
-find_package(GTest)
-if(BUILD_TESTING AND GTest_FOUND AND NOT WIN32)
+# Tests asked for and not buildable are an error, never a run of no tests.
+if(BUILD_TESTING AND NOT WIN32)
+  find_package(GTest)
+  if(NOT GTest_FOUND)
+    message(FATAL_ERROR "GoogleTest not found: the tests need it (on Debian and Ubuntu the package libgtest-dev: "
+                        "sudo apt-get install libgtest-dev). To build keyfit alone, without the tests, "
+                        "configure with -DBUILD_TESTING=OFF, as cmake --workflow --preset run does.")
+  endif()
+  # The manual's test renders it with groff and man.
+  find_program(KEYFIT_GROFF groff)
+  find_program(KEYFIT_MAN man)
+  if(NOT KEYFIT_GROFF OR NOT KEYFIT_MAN)
+    message(FATAL_ERROR "groff or man not found: the manual's test needs them (on Debian and Ubuntu the packages "
+                        "groff-base and man-db: sudo apt-get install groff-base man-db).")
+  endif()
   add_executable(keyfit_tests
     ${keyfit_portable_tests}
     tests/program_runner.cc
@@ -35,8 +48,6 @@ if(BUILD_TESTING AND GTest_FOUND AND NOT WIN32)
   add_test(NAME Layers.IncludeOneWay COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tests/check_layers.sh ${CMAKE_CURRENT_SOURCE_DIR})
   add_test(NAME Manual.RendersWithoutWarnings
            COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tests/check_manual.sh ${CMAKE_CURRENT_BINARY_DIR}/keyfit.1)
-elseif(BUILD_TESTING AND NOT WIN32)
-  message(STATUS "GoogleTest not found: tests are not built")
 endif()
 
 # The Windows tests: under Wine when cross-built, directly on Windows.

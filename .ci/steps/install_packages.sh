@@ -9,6 +9,9 @@ packages+=(clang libclang-rt-14-dev lintian)
 # The Windows build: MinGW-w64, and Wine with Python and unzip for its tests
 # and the ZIP check.
 packages+=(g++-mingw-w64-x86-64-posix wine wine64 python3 unzip)
+# The check of reproducible packages: a second clone, and diffoscope to show
+# a difference.
+packages+=(git diffoscope)
 
 missing=()
 for package in "${packages[@]}"; do

@@ -13,8 +13,13 @@ set(keyfit_portable_tests
     tests/dialogue_test.cc
     tests/key_record_test.cc
     tests/memory_console.cc)
-find_package(GTest)
-if(BUILD_TESTING AND GTest_FOUND AND NOT WIN32)
+if(CMAKE_CROSSCOMPILING AND NOT WIN32)
+  # The installed GoogleTest is the host's: a cross build makes its own.
+  include(cmake/googletest_sources.cmake)
+else()
+  find_package(GTest)
+endif()
+if(BUILD_TESTING AND TARGET GTest::gtest_main AND NOT WIN32)
   add_executable(keyfit_tests
     ${keyfit_portable_tests}
     tests/program_runner.cc
@@ -28,7 +33,13 @@ if(BUILD_TESTING AND GTest_FOUND AND NOT WIN32)
   endif()
   add_dependencies(keyfit_tests keyfit)
   include(GoogleTest)
-  gtest_discover_tests(keyfit_tests DISCOVERY_TIMEOUT 30)
+  if(CMAKE_CROSSCOMPILING)
+    # Linux on another processor: the suite under qemu-user.
+    include(cmake/linux_cross_tests.cmake)
+  else()
+    gtest_discover_tests(keyfit_tests DISCOVERY_TIMEOUT 30)
+  endif()
+  # Host tools on the sources and the manual, with no emulator in any build.
   add_test(NAME Layers.IncludeOneWay COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tests/check_layers.sh ${CMAKE_CURRENT_SOURCE_DIR})
   add_test(NAME Manual.RendersWithoutWarnings
            COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tests/check_manual.sh ${CMAKE_CURRENT_BINARY_DIR}/keyfit.1)

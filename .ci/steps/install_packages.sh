@@ -9,6 +9,9 @@ packages+=(clang libclang-rt-14-dev lintian)
 # The Windows build: MinGW-w64, and Wine with Python and unzip for its tests
 # and the ZIP check.
 packages+=(g++-mingw-w64-x86-64-posix wine wine64 python3 unzip)
+# The Linux builds for other processors: Debian's cross compilers, and
+# qemu-user for their tests.
+packages+=(g++-i686-linux-gnu g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user)
 
 missing=()
 for package in "${packages[@]}"; do

@@ -6,6 +6,8 @@ if(NOT TARGET GTest::gtest_main AND EXISTS ${KEYFIT_GOOGLETEST_SOURCE}/CMakeList
   set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   add_subdirectory(${KEYFIT_GOOGLETEST_SOURCE} ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  # Not keyfit's code: g++ 12 finds a false -Wrestrict in it for some targets.
+  target_compile_options(gtest PRIVATE -w)
   if(NOT TARGET GTest::gtest_main)
     add_library(GTest::gtest_main ALIAS gtest_main)
   endif()

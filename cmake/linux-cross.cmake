@@ -9,6 +9,7 @@ set(CMAKE_AR ${cross_triplet}-ar CACHE FILEPATH "")
 set(CMAKE_RANLIB ${cross_triplet}-ranlib CACHE FILEPATH "")
 set(CMAKE_STRIP ${cross_triplet}-strip CACHE FILEPATH "")
 set(CMAKE_OBJDUMP ${cross_triplet}-objdump CACHE FILEPATH "")
+set(CMAKE_NM ${cross_triplet}-nm CACHE FILEPATH "")
 
 # Libraries and headers from the target's tree only, programs from the host.
 set(CMAKE_FIND_ROOT_PATH /usr/${cross_triplet})

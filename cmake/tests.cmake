@@ -17,8 +17,13 @@ set(keyfit_portable_tests
     tests/memory_console.cc)
 # Tests asked for and not buildable are an error, never a run of no tests.
 if(BUILD_TESTING AND NOT WIN32)
-  find_package(GTest)
-  if(NOT GTest_FOUND)
+  if(CMAKE_CROSSCOMPILING)
+    # The installed GoogleTest is the host's: a cross build makes its own.
+    include(cmake/googletest_sources.cmake)
+  else()
+    find_package(GTest)
+  endif()
+  if(NOT TARGET GTest::gtest_main)
     message(FATAL_ERROR "GoogleTest not found: the tests need it (on Debian and Ubuntu the package libgtest-dev: "
                         "sudo apt-get install libgtest-dev). To build keyfit alone, without the tests, "
                         "configure with -DBUILD_TESTING=OFF, as cmake --workflow --preset run does.")
@@ -44,7 +49,13 @@ if(BUILD_TESTING AND NOT WIN32)
   endif()
   add_dependencies(keyfit_tests keyfit)
   include(GoogleTest)
-  gtest_discover_tests(keyfit_tests DISCOVERY_TIMEOUT 30)
+  if(CMAKE_CROSSCOMPILING)
+    # Linux on another processor: the suite under qemu-user.
+    include(cmake/linux_cross_tests.cmake)
+  else()
+    gtest_discover_tests(keyfit_tests DISCOVERY_TIMEOUT 30)
+  endif()
+  # Host tools on the sources and the manual, with no emulator in any build.
   add_test(NAME Layers.IncludeOneWay COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tests/check_layers.sh ${CMAKE_CURRENT_SOURCE_DIR})
   add_test(NAME Manual.RendersWithoutWarnings
            COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tests/check_manual.sh ${CMAKE_CURRENT_BINARY_DIR}/keyfit.1)

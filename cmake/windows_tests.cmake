@@ -4,16 +4,8 @@
 # Wine server in a prefix of this build folder kept for the whole test run.
 
 # GoogleTest for this build: an installed one (MSYS2's), or built here from
-# its sources (Debian's libgtest-dev puts them in /usr/src/googletest).
-set(KEYFIT_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest's sources, built for the Windows tests")
-if(NOT TARGET GTest::gtest_main AND EXISTS ${KEYFIT_GOOGLETEST_SOURCE}/CMakeLists.txt)
-  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-  add_subdirectory(${KEYFIT_GOOGLETEST_SOURCE} googletest EXCLUDE_FROM_ALL)
-  if(NOT TARGET GTest::gtest_main)
-    add_library(GTest::gtest_main ALIAS gtest_main)
-  endif()
-endif()
+# its sources.
+include(${PROJECT_SOURCE_DIR}/cmake/googletest_sources.cmake)
 if(NOT TARGET GTest::gtest_main)
   message(STATUS "GoogleTest not found: the Windows tests are not built")
   return()

@@ -14,6 +14,12 @@
 #include <cstdlib>
 #include <string>
 
+// A cross build's tests run under an emulator, and keyfit runs under it too:
+// KEYFIT_EMULATOR is its command, each word a string and a comma after it.
+#ifndef KEYFIT_EMULATOR
+#define KEYFIT_EMULATOR
+#endif
+
 namespace {
 
 void make_pipe(int fds[2]) {
@@ -34,7 +40,8 @@ void exec_keyfit(const ChildOptions& options, int in[2], int out[2], int err[2])
   dup2(stdout_fd, 1);
   dup2(err[1], 2);
   if (options.close_stdout) close(1);
-  execl(KEYFIT_BINARY, "keyfit", static_cast<char*>(nullptr));
+  const char* const command[] = {KEYFIT_EMULATOR KEYFIT_BINARY, nullptr};
+  execv(command[0], const_cast<char* const*>(command));
   _exit(127);
 }
 

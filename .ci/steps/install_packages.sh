@@ -12,6 +12,9 @@ packages+=(g++-mingw-w64-x86-64-posix wine wine64 python3 unzip)
 # The check of reproducible packages: a second clone, and diffoscope to show
 # a difference.
 packages+=(git diffoscope)
+# The Linux builds for other processors: Debian's cross compilers, and
+# qemu-user for their tests.
+packages+=(g++-i686-linux-gnu g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user)
 
 missing=()
 for package in "${packages[@]}"; do

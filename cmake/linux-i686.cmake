@@ -1,0 +1,5 @@
+# Linux on 32-bit x86 (i386): g++-i686-linux-gnu, tests under qemu-i386.
+set(CMAKE_SYSTEM_PROCESSOR i686)
+set(cross_triplet i686-linux-gnu)
+set(cross_qemu qemu-i386)
+include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)

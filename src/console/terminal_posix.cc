@@ -167,6 +167,9 @@ Switch switch_to_raw(int fd, const sigset_t& let_in) {
   const int error = errno;
   sigprocmask(SIG_SETMASK, &held, nullptr);
   if (result == 0 && saved.raw) return Switch::done;
+  // A stop that came in before the switch took effect put the mode back
+  // first, so the switch made the terminal raw after it: undone here.
+  if (result == 0 && foreground) tcsetattr(fd, TCSANOW, &current);
   saved.raw = 0;
   // Still in the background with SIGTTOU ignored or blocked: nothing will
   // bring the program back to the foreground while it waits, so it does not.
@@ -195,22 +198,17 @@ Woken sleep_for_key(int fd, const sigset_t& let_in) {
 
 // One press: its first bytes, and when they are more than one key sends (an
 // escape sequence of an arrow or function key, or a paste) the rest, which
-// goes on coming a little later, up to a long paste's worth. What is still
-// unread goes when the mode is restored, so none of it is left for the shell.
+// goes on coming until a pause. What is still unread goes when the mode is
+// restored, so none of it is left for the shell.
 void read_key_press(int fd) {
   unsigned char bytes[64];
   const ssize_t first = read_through_signals(fd, bytes, sizeof bytes);
   constexpr ssize_t longest_character = 4;  // in UTF-8
   if (first <= 0 || (bytes[0] != 0x1b && first <= longest_character)) return;
   constexpr int pause_ms = 50;
-  constexpr std::size_t longest_press = std::size_t{16} * 1024;
   pollfd ready{fd, POLLIN, 0};
-  for (std::size_t taken = static_cast<std::size_t>(first); taken < longest_press;) {
-    if (poll(&ready, 1, pause_ms) <= 0 || !(ready.revents & POLLIN)) return;
-    const ssize_t n = read_through_signals(fd, bytes, sizeof bytes);
-    if (n <= 0) return;
-    taken += static_cast<std::size_t>(n);
-  }
+  while (poll(&ready, 1, pause_ms) > 0 && (ready.revents & POLLIN))
+    if (read_through_signals(fd, bytes, sizeof bytes) <= 0) return;
 }
 
 // The self-pipe, both ends non-blocking: a handler's write never blocks, nor

@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -303,29 +304,75 @@ TEST(KeyWaitJobControl, AStopJustAfterTheKeyPressStillLetsTheKeyEndTheWait) {
   RecordProperty("stopped", stopped);
 }
 
+// The state of a process as the kernel shows it: 'T' when stopped.
+char process_state(pid_t pid) {
+  char path[64];
+  snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+  FILE* file = fopen(path, "r");
+  if (!file) return '?';
+  char state = '?';
+  // The name in parentheses may hold spaces; the state follows its end.
+  int c;
+  while ((c = fgetc(file)) != EOF && c != ')') {
+  }
+  if (fscanf(file, " %c", &state) != 1) state = '?';
+  fclose(file);
+  return state;
+}
+
+bool stopped_within(pid_t pid, double seconds) {
+  const double deadline = seconds_now() + seconds;
+  while (seconds_now() < deadline)
+    if (process_state(pid) == 'T') return true;
+  return false;
+}
+
+bool raw_now(int slave) {
+  termios mode;
+  return tcgetattr(slave, &mode) == 0 && !(mode.c_lflag & (ICANON | ECHO | ISIG));
+}
+
+// Back in its sleep for the key ('S' in the kernel's words) with the terminal
+// raw: the wait sleeps nowhere else.
+bool asleep_raw_within(const TerminalRun& t, double seconds) {
+  const double deadline = seconds_now() + seconds;
+  while (seconds_now() < deadline)
+    if (process_state(t.child.job) == 'S' && raw_now(t.slave)) return true;
+  return false;
+}
+
+// Keeps the leader's reports from filling their pipe.
+void drop_reports(TerminalRun& t) {
+  pollfd ready{t.child.job_reports, POLLIN, 0};
+  char bytes[4096];
+  while (poll(&ready, 1, 0) > 0 && read(t.child.job_reports, bytes, sizeof bytes) > 0) {
+  }
+}
+
 // Stops sent 0 to 60 microseconds after a continue, while the wait switches
 // the mode again and goes back to sleep: after each continue the wait is raw
-// again, so none of the stops was lost on its way to the sleep.
+// again, so none of the stops was lost on its way to the sleep. The moment
+// that loses one is short, so the rounds are many and quick.
 TEST(KeyWaitJobControl, AStopJustAfterAContinueIsNeverLost) {
   TerminalRun t;
   JobCleanup cleanup{t};
   ASSERT_NO_FATAL_FAILURE(start_on_terminal(t, job_options()));
   ASSERT_TRUE(raw_within(t.slave, 2));
-  constexpr int rounds = 305;
+  constexpr int rounds = 3050;  // fifty at each delay from 0 to 60 microseconds
   for (int i = 0; i < rounds; ++i) {
     const int delay_us = i % 61;
     const std::string name =
         "stop " + std::to_string(delay_us) + " us after a continue, round " + std::to_string(i);
     kill(t.child.job, SIGTSTP);
-    t.reports.clear();
-    ASSERT_TRUE(reported(t, stopped_by(SIGTSTP))) << name << ": the first stop; reports: " << t.reports;
+    ASSERT_TRUE(stopped_within(t.child.job, 2)) << name << ": the first stop";
     kill(t.child.job, SIGCONT);
     spin_for(delay_us * 1e-6);
     kill(t.child.job, SIGTSTP);
-    t.reports.clear();
-    ASSERT_TRUE(reported(t, stopped_by(SIGTSTP))) << name << ": the second stop; reports: " << t.reports;
+    ASSERT_TRUE(stopped_within(t.child.job, 2)) << name << ": the second stop";
+    expect_mode_restored(t, name + ", while stopped");
     kill(t.child.job, SIGCONT);
-    ASSERT_TRUE(raw_within(t.slave, 2)) << name << ": raw again once continued";
+    ASSERT_TRUE(asleep_raw_within(t, 2)) << name << ": raw again once continued, and waiting";
+    drop_reports(t);
   }
   end_with_key(t, "a", "after the stops");
 }

@@ -105,10 +105,9 @@ void restore_and_stop(int signal_number) {
   sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
   const struct sigaction again = catching_action(signal_number);
   sigaction(signal_number, &again, nullptr);
+  // A full pipe fails the write, and has a byte to wake the wait already.
   const char wake = 0;
-  if (write(saved.wake_write, &wake, 1) < 0) {
-    // Full: the wait has a byte to wake it already.
-  }
+  [[maybe_unused]] const ssize_t written = write(saved.wake_write, &wake, 1);
   errno = saved_errno;
 }
 
@@ -255,7 +254,8 @@ void wait_for_key() {
     }
     const Woken woken = sleep_for_key(fd, let_in);
     if (woken == Woken::failed) break;
-    // Else woken by a stop: the mode is back, and is switched again.
+    // Else woken by a stop: the mode is back, and the wait ends if the stop
+    // took the key press, or switches again.
     if (woken == Woken::by_the_terminal && saved.raw) {
       read_key_press(fd);
       break;
@@ -274,5 +274,6 @@ void wait_for_key() {
   sigprocmask(SIG_SETMASK, &let_in, nullptr);
   close(saved.wake_read);
   close(saved.wake_write);
+  saved.wake_read = saved.wake_write = -1;
   close(fd);
 }

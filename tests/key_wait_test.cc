@@ -273,16 +273,23 @@ TEST(KeyWaitJobControl, StopPutsTheModeBackAndContinueSwitchesAgain) {
   }
 }
 
+// Round i of many sends its stop 0 to 60 microseconds after the event, each
+// delay in turn.
+int delay_of_round(int i) { return i % 61; }
+
+std::string round_name(const char* event, int i) {
+  return "stop " + std::to_string(delay_of_round(i)) + " us after " + event + ", round " + std::to_string(i);
+}
+
 // A stop that comes hard on the key press, before or after the wait has read
 // it: the key still ends the wait, at once or once continued, and nothing of
 // it is left for the shell.
 TEST(KeyWaitJobControl, AStopJustAfterTheKeyPressStillLetsTheKeyEndTheWait) {
-  constexpr int runs = 305;  // five at each delay from 0 to 60 microseconds
+  constexpr int runs = 305;  // five at each delay
   int stopped = 0;
   for (int i = 0; i < runs; ++i) {
-    const int delay_us = i % 61;
-    const std::string name =
-        "stop " + std::to_string(delay_us) + " us after the key, run " + std::to_string(i);
+    const int delay_us = delay_of_round(i);
+    const std::string name = round_name("the key", i);
     TerminalRun t;
     JobCleanup cleanup{t};
     ASSERT_NO_FATAL_FAILURE(start_on_terminal(t, job_options())) << name;
@@ -301,7 +308,7 @@ TEST(KeyWaitJobControl, AStopJustAfterTheKeyPressStillLetsTheKeyEndTheWait) {
     expect_mode_restored(t, name + ", at the end");
     ASSERT_EQ(left_for_the_shell(t), "") << name;
   }
-  RecordProperty("stopped", stopped);
+  EXPECT_GT(stopped, 0) << "some stops come before keyfit has gone";
 }
 
 // The state of a process as the kernel shows it: 'T' when stopped.
@@ -358,11 +365,10 @@ TEST(KeyWaitJobControl, AStopJustAfterAContinueIsNeverLost) {
   JobCleanup cleanup{t};
   ASSERT_NO_FATAL_FAILURE(start_on_terminal(t, job_options()));
   ASSERT_TRUE(raw_within(t.slave, 2));
-  constexpr int rounds = 3050;  // fifty at each delay from 0 to 60 microseconds
+  constexpr int rounds = 3050;  // fifty at each delay
   for (int i = 0; i < rounds; ++i) {
-    const int delay_us = i % 61;
-    const std::string name =
-        "stop " + std::to_string(delay_us) + " us after a continue, round " + std::to_string(i);
+    const int delay_us = delay_of_round(i);
+    const std::string name = round_name("a continue", i);
     kill(t.child.job, SIGTSTP);
     ASSERT_TRUE(stopped_within(t.child.job, 2)) << name << ": the first stop";
     kill(t.child.job, SIGCONT);

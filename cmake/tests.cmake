@@ -57,6 +57,11 @@ if(BUILD_TESTING AND NOT WIN32)
   endif()
   # Host tools on the sources and the manual, with no emulator in any build.
   add_test(NAME Layers.IncludeOneWay COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tests/check_layers.sh ${CMAKE_CURRENT_SOURCE_DIR})
+  add_test(NAME CLibrary.OnlyPosixAndIsoC
+           COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tests/check_c_library.sh ${CMAKE_NM}
+                   ${CMAKE_CURRENT_SOURCE_DIR}/tests/c_library_allowlist.txt $<TARGET_OBJECTS:keyfit>
+                   $<TARGET_FILE:keyfit_text> $<TARGET_FILE:keyfit_core> $<TARGET_FILE:keyfit_console>
+                   $<TARGET_FILE:keyfit_dialogue>)
   add_test(NAME Manual.RendersWithoutWarnings
            COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tests/check_manual.sh ${CMAKE_CURRENT_BINARY_DIR}/keyfit.1)
 endif()

@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -76,6 +77,39 @@ void close_terminal(TerminalRun& t) {
   close(t.slave);
 }
 
+void type_at(const TerminalRun& t, const std::string& bytes) {
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = write(t.master, bytes.data() + written, bytes.size() - written);
+    ASSERT_GT(n, 0) << "the terminal takes what is typed";
+    written += static_cast<std::size_t>(n);
+  }
+}
+
+// What the shell would read from the terminal once keyfit has gone: all that
+// is there, line or no line, and what comes within tenths of a second more.
+std::string left_for_the_shell(const TerminalRun& t, int tenths = 0) {
+  termios mode;
+  if (tcgetattr(t.slave, &mode) != 0) return "(no terminal)";
+  termios reading = mode;
+  reading.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+  reading.c_cc[VMIN] = 0;
+  reading.c_cc[VTIME] = static_cast<cc_t>(tenths);
+  tcsetattr(t.slave, TCSANOW, &reading);
+  std::string left;
+  char bytes[4096];
+  ssize_t n;
+  while ((n = read(t.slave, bytes, sizeof bytes)) > 0) left.append(bytes, static_cast<std::size_t>(n));
+  tcsetattr(t.slave, TCSANOW, &mode);
+  return left;
+}
+
+void spin_for(double seconds) {
+  const double start = seconds_now();
+  while (seconds_now() - start < seconds) {
+  }
+}
+
 TEST(KeyWait, OneKeyPressEndsItWhateverTheKey) {
   struct Case {
     const char* name;
@@ -102,6 +136,41 @@ TEST(KeyWait, OneKeyPressEndsItWhateverTheKey) {
     int unread = -1;
     ASSERT_EQ(ioctl(t.slave, FIONREAD, &unread), 0);
     EXPECT_EQ(unread, 0) << c.name << ": the whole key press is used up";
+    close_terminal(t);
+  }
+}
+
+// A paste during the wait, far more than one read takes: its first bytes end
+// the wait, and none of the rest is left for the shell, whether it comes at
+// once or in pieces as a terminal feeds a long paste.
+TEST(KeyWait, APasteEndsItAndNoneOfItIsLeftForTheShell) {
+  struct Case {
+    const char* name;
+    std::size_t size;
+    std::size_t pieces;
+    int gap_us;
+  };
+  const Case cases[] = {
+      {"8 KiB at once", 8 * 1024, 1, 0},
+      {"8 KiB in pieces 2 ms apart", 8 * 1024, 8, 2000},
+  };
+  for (const Case& c : cases) {
+    std::string paste;
+    while (paste.size() < c.size) paste += "a pasted line, far longer than any one key press sends\n";
+    paste.resize(c.size);
+    TerminalRun t;
+    start_on_terminal(t);
+    ASSERT_TRUE(raw_within(t.slave, 2)) << c.name;
+    const std::size_t piece = c.size / c.pieces;
+    for (std::size_t i = 0; i < c.pieces; ++i) {
+      if (i > 0) usleep(static_cast<useconds_t>(c.gap_us));
+      ASSERT_NO_FATAL_FAILURE(type_at(t, paste.substr(i * piece, piece))) << c.name;
+    }
+    const ProgramRun run = finish_keyfit(t.child, "", 5);
+    EXPECT_EQ(run.exit_code, 0) << c.name;
+    EXPECT_EQ(run.err, "") << c.name;
+    expect_mode_restored(t, c.name);
+    EXPECT_EQ(left_for_the_shell(t, 1).size(), 0u) << c.name << ": bytes of the paste left for the shell";
     close_terminal(t);
   }
 }
@@ -202,6 +271,116 @@ TEST(KeyWaitJobControl, StopPutsTheModeBackAndContinueSwitchesAgain) {
     EXPECT_TRUE(quiet_for(t, 0.3)) << c.name << ": it waits on, not stopped again; reports: " << t.reports;
     end_with_key(t, c.key, c.name);
   }
+}
+
+// Round i of many sends its stop 0 to 60 microseconds after the event, each
+// delay in turn.
+int delay_of_round(int i) { return i % 61; }
+
+std::string round_name(const char* event, int i) {
+  return "stop " + std::to_string(delay_of_round(i)) + " us after " + event + ", round " + std::to_string(i);
+}
+
+// A stop that comes hard on the key press, before or after the wait has read
+// it: the key still ends the wait, at once or once continued, and nothing of
+// it is left for the shell.
+TEST(KeyWaitJobControl, AStopJustAfterTheKeyPressStillLetsTheKeyEndTheWait) {
+  constexpr int runs = 305;  // five at each delay
+  int stopped = 0;
+  for (int i = 0; i < runs; ++i) {
+    const int delay_us = delay_of_round(i);
+    const std::string name = round_name("the key", i);
+    TerminalRun t;
+    JobCleanup cleanup{t};
+    ASSERT_NO_FATAL_FAILURE(start_on_terminal(t, job_options())) << name;
+    ASSERT_TRUE(raw_within(t.slave, 2)) << name;
+    ASSERT_EQ(write(t.master, "a", 1), 1) << name;
+    spin_for(delay_us * 1e-6);
+    kill(t.child.job, SIGTSTP);
+    // Stopped, or gone before the stop came: the leader reports or ends.
+    if (reported(t, stopped_by(SIGTSTP), 2)) {
+      ++stopped;
+      expect_mode_restored(t, name + ", while stopped");
+      kill(t.child.job, SIGCONT);
+    }
+    const ProgramRun run = finish_keyfit(t.child, "", 2);
+    ASSERT_EQ(run.exit_code, 0) << name << ": the key ends the wait, with no other key";
+    expect_mode_restored(t, name + ", at the end");
+    ASSERT_EQ(left_for_the_shell(t), "") << name;
+  }
+  EXPECT_GT(stopped, 0) << "some stops come before keyfit has gone";
+}
+
+// The state of a process as the kernel shows it: 'T' when stopped.
+char process_state(pid_t pid) {
+  char path[64];
+  snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+  FILE* file = fopen(path, "r");
+  if (!file) return '?';
+  char state = '?';
+  // The name in parentheses may hold spaces; the state follows its end.
+  int c;
+  while ((c = fgetc(file)) != EOF && c != ')') {
+  }
+  if (fscanf(file, " %c", &state) != 1) state = '?';
+  fclose(file);
+  return state;
+}
+
+bool stopped_within(pid_t pid, double seconds) {
+  const double deadline = seconds_now() + seconds;
+  while (seconds_now() < deadline)
+    if (process_state(pid) == 'T') return true;
+  return false;
+}
+
+bool raw_now(int slave) {
+  termios mode;
+  return tcgetattr(slave, &mode) == 0 && !(mode.c_lflag & (ICANON | ECHO | ISIG));
+}
+
+// Back in its sleep for the key ('S' in the kernel's words) with the terminal
+// raw: the wait sleeps nowhere else.
+bool asleep_raw_within(const TerminalRun& t, double seconds) {
+  const double deadline = seconds_now() + seconds;
+  while (seconds_now() < deadline)
+    if (process_state(t.child.job) == 'S' && raw_now(t.slave)) return true;
+  return false;
+}
+
+// Keeps the leader's reports from filling their pipe.
+void drop_reports(TerminalRun& t) {
+  pollfd ready{t.child.job_reports, POLLIN, 0};
+  char bytes[4096];
+  while (poll(&ready, 1, 0) > 0 && read(t.child.job_reports, bytes, sizeof bytes) > 0) {
+  }
+}
+
+// Stops sent 0 to 60 microseconds after a continue, while the wait switches
+// the mode again and goes back to sleep: after each continue the wait is raw
+// again, so none of the stops was lost on its way to the sleep. The moment
+// that loses one is short, so the rounds are many and quick.
+TEST(KeyWaitJobControl, AStopJustAfterAContinueIsNeverLost) {
+  TerminalRun t;
+  JobCleanup cleanup{t};
+  ASSERT_NO_FATAL_FAILURE(start_on_terminal(t, job_options()));
+  ASSERT_TRUE(raw_within(t.slave, 2));
+  constexpr int rounds = 3050;  // fifty at each delay
+  for (int i = 0; i < rounds; ++i) {
+    const int delay_us = delay_of_round(i);
+    const std::string name = round_name("a continue", i);
+    kill(t.child.job, SIGTSTP);
+    ASSERT_TRUE(stopped_within(t.child.job, 2)) << name << ": the first stop";
+    kill(t.child.job, SIGCONT);
+    spin_for(delay_us * 1e-6);
+    kill(t.child.job, SIGTSTP);
+    ASSERT_TRUE(stopped_within(t.child.job, 2)) << name << ": the second stop";
+    expect_mode_restored(t, name + ", while stopped");
+    kill(t.child.job, SIGCONT);
+    ASSERT_TRUE(asleep_raw_within(t, 2)) << name << ": raw again once continued, and waiting";
+    drop_reports(t);
+  }
+  end_with_key(t, "a", "after the stops");
 }
 
 TEST(KeyWaitJobControl, ContinuedInTheBackgroundItStopsUntilBroughtBack) {

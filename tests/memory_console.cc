@@ -46,7 +46,7 @@ void bind_memory_console(MemoryConsole& m, std::string input, std::size_t chunk,
   m.console.out = make_output(drain_to_output, &m, output_capacity);
   m.console.err = make_output(drain_to_errors, &m, 256);
   m.console.in = make_input(fill_from_string, &m, 4096, &m.console.out);
-  m.console.wait_for_key = note_key_wait;
+  m.console.await_key = note_key_wait;
   waiting_console = &m;
 }
 

@@ -1,19 +1,13 @@
-// The console on the process's standard handles. Bytes go out exactly as the
-// dialogue makes them: WriteFile on the handle, no C runtime text mode, so a
+// The standard streams on the process's standard handles. Bytes go out exactly
+// as the dialogue makes them: WriteFile on the handle, no C runtime text mode, so a
 // line ends in "\n" alone in a file or pipe as on any other system.
 #include <windows.h>
 
 #include <cerrno>
 
-#include "console/console.h"
-#include "console/terminal.h"
+#include "console/streams.h"
 
 namespace {
-
-// Large pieces keep a piped transcript to few system calls.
-constexpr std::size_t output_capacity = std::size_t{128} * 1024;
-constexpr std::size_t input_capacity = std::size_t{64} * 1024;
-constexpr std::size_t error_capacity = 1024;
 
 // The largest piece handed to one ReadFile or WriteFile.
 constexpr std::size_t largest_piece = std::size_t{1} << 30;
@@ -39,8 +33,15 @@ int error_number(DWORD error) {
   }
 }
 
-int write_all(DWORD which, const char* data, std::size_t size) {
-  const HANDLE handle = GetStdHandle(which);
+bool is_console(HANDLE handle) {
+  DWORD mode = 0;
+  return GetConsoleMode(handle, &mode) != FALSE;
+}
+
+}  // namespace
+
+int write_stream(Stream stream, const char* data, std::size_t size) {
+  const HANDLE handle = GetStdHandle(stream == Stream::output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return EBADF;
   while (size > 0) {
     const DWORD piece = static_cast<DWORD>(size < largest_piece ? size : largest_piece);
@@ -53,49 +54,15 @@ int write_all(DWORD which, const char* data, std::size_t size) {
   return 0;
 }
 
-int write_standard_output(void*, const char* data, std::size_t size) {
-  return write_all(STD_OUTPUT_HANDLE, data, size);
-}
-
-int write_standard_error(void*, const char* data, std::size_t size) {
-  return write_all(STD_ERROR_HANDLE, data, size);
-}
-
-// A read error ends the input, as the end of the file does (a pipe whose
-// writer has gone reports a broken pipe).
-std::size_t read_standard_input(void*, char* data, std::size_t size) {
+// A pipe whose writer has gone reports a broken pipe, which ends the input.
+// At a console in line mode each read gives one typed line, ending in CR LF,
+// and the buffer is far longer than the console lets a line be: so every read
+// starts a line, and one that starts with Ctrl-Z is the end of the input.
+std::size_t read_standard_input(char* data, std::size_t size) {
   const HANDLE handle = GetStdHandle(STD_INPUT_HANDLE);
   const DWORD piece = static_cast<DWORD>(size < largest_piece ? size : largest_piece);
   DWORD read = 0;
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE || !ReadFile(handle, data, piece, &read, nullptr))
     return 0;
-  return read;
-}
-
-// At a console in line mode each read gives one typed line, ending in CR LF,
-// and the buffer is far longer than the console lets a line be: so every read
-// starts a line, and one that starts with Ctrl-Z is the end of the input.
-std::size_t read_console_input(void* context, char* data, std::size_t size) {
-  const std::size_t read = read_standard_input(context, data, size);
-  return read > 0 && data[0] == end_of_input_key ? 0 : read;
-}
-
-bool is_console(HANDLE handle) {
-  DWORD mode = 0;
-  return GetConsoleMode(handle, &mode) != FALSE;
-}
-
-}  // namespace
-
-bool bind_standard_console(Console& console) {
-  const bool typed = is_console(GetStdHandle(STD_INPUT_HANDLE));
-  console.out = make_output(write_standard_output, nullptr, output_capacity);
-  console.err = make_output(write_standard_error, nullptr, error_capacity);
-  console.in =
-      make_input(typed ? read_console_input : read_standard_input, nullptr, input_capacity, &console.out);
-  console.wait_for_key = wait_for_key;
-  if (console.out.buffer && console.err.buffer && console.in.buffer) return true;
-  constexpr char message[] = "keyfit: cannot allocate the console buffers\n";
-  write_all(STD_ERROR_HANDLE, message, sizeof message - 1);
-  return false;
+  return read > 0 && data[0] == end_of_input_key && is_console(handle) ? 0 : read;
 }

@@ -2,7 +2,7 @@
 // in this file: save the mode, switch, read one key press, restore. A signal
 // that ends the program meanwhile restores the mode first; one that stops it
 // (job control) restores it for the stop, and the wait switches again when
-// the program is continued.
+// the program is continued. Only POSIX.1-2008 calls, on every system alike.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -12,17 +12,23 @@
 #include <cerrno>
 #include <cstddef>
 
+#include "console/posix_read.h"
 #include "console/terminal.h"
 
 namespace {
 
-// The one piece of global state: the mode to put back, for the signal
-// handlers. raw is set just before the switch and cleared by whoever puts the
-// mode back, so a handler never leaves the terminal raw and touches it only
-// when the wait may have switched it.
+// The one piece of global state: what the signal handlers need. raw is set
+// just before the switch and cleared by whoever puts the mode back, so a
+// handler never leaves the terminal raw and touches it only when the wait
+// may have switched it. A stop handler writes a byte to the wake pipe, so the
+// wait never sleeps on a stop it has not seen, however close to its poll the
+// stop came; pressed tells it that the stop took the key press with it.
 struct SavedMode {
   volatile sig_atomic_t raw = 0;
+  volatile sig_atomic_t pressed = 0;
   int fd = -1;
+  int wake_read = -1;
+  int wake_write = -1;
   termios mode{};
 };
 SavedMode saved;
@@ -44,6 +50,11 @@ sigset_t caught_set() {
   sigemptyset(&set);
   for (std::size_t i = 0; i < caught_count; ++i) sigaddset(&set, caught_signal(i));
   return set;
+}
+
+bool readable_now(int fd) {
+  pollfd ready{fd, POLLIN, 0};
+  return poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN);
 }
 
 void restore_and_end(int signal_number) {
@@ -71,8 +82,11 @@ struct sigaction catching_action(int signal_number) {
 void restore_and_stop(int signal_number) {
   const int saved_errno = errno;
   if (saved.raw) {
-    // No waiting for output to drain in a handler; a key press the wait has
-    // not read yet is dropped rather than left for the shell to read.
+    // A key pressed before the stop still ends the wait: its bytes are taken
+    // here, not dropped and not left for the shell to read.
+    unsigned char bytes[64];
+    while (readable_now(saved.fd) && read(saved.fd, bytes, sizeof bytes) > 0) saved.pressed = 1;
+    // No waiting for output to drain in a handler.
     tcsetattr(saved.fd, TCSANOW, &saved.mode);
     tcflush(saved.fd, TCIFLUSH);
     saved.raw = 0;
@@ -91,6 +105,9 @@ void restore_and_stop(int signal_number) {
   sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
   const struct sigaction again = catching_action(signal_number);
   sigaction(signal_number, &again, nullptr);
+  // A full pipe fails the write, and has a byte to wake the wait already.
+  const char wake = 0;
+  [[maybe_unused]] const ssize_t written = write(saved.wake_write, &wake, 1);
   errno = saved_errno;
 }
 
@@ -108,10 +125,16 @@ void release_signals(const struct sigaction (&previous)[caught_count]) {
   for (std::size_t i = 0; i < caught_count; ++i) sigaction(caught_signal(i), &previous[i], nullptr);
 }
 
+// The wait's mode, made from the mode it starts from and nothing else.
 termios raw_mode(termios mode) {
-  // No line editing, no echo, and Ctrl-C, Ctrl-Z, Ctrl-S arrive as keys.
-  mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+  // No line editing, so a key counts without Enter; no echo, so it is not shown.
+  mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  // Ctrl-C, Ctrl-Z and Ctrl-\ are keys, not signals; Ctrl-V is a key, not
+  // "take the next key literally".
+  mode.c_lflag &= ~static_cast<tcflag_t>(ISIG | IEXTEN);
+  // Ctrl-S and Ctrl-Q are keys, not flow control; Enter is read as sent.
   mode.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL);
+  // A read returns as soon as one byte is there, with no timer.
   mode.c_cc[VMIN] = 1;
   mode.c_cc[VTIME] = 0;
   return mode;
@@ -143,6 +166,9 @@ Switch switch_to_raw(int fd, const sigset_t& let_in) {
   const int error = errno;
   sigprocmask(SIG_SETMASK, &held, nullptr);
   if (result == 0 && saved.raw) return Switch::done;
+  // A stop that came in before the switch took effect put the mode back
+  // first, so the switch made the terminal raw after it: undone here.
+  if (result == 0 && foreground) tcsetattr(fd, TCSANOW, &current);
   saved.raw = 0;
   // Still in the background with SIGTTOU ignored or blocked: nothing will
   // bring the program back to the foreground while it waits, so it does not.
@@ -150,23 +176,52 @@ Switch switch_to_raw(int fd, const sigset_t& let_in) {
   return result == 0 || error == EINTR ? Switch::again : Switch::impossible;
 }
 
-ssize_t read_some(int fd, unsigned char* bytes, std::size_t size) {
-  ssize_t n;
-  do n = read(fd, bytes, size);
-  while (n < 0 && errno == EINTR);
-  return n;
+enum class Woken { by_the_terminal, by_a_stop, failed };
+
+// Sleeps until the terminal has something to read or a stop handler has run,
+// with the caught signals let in only meanwhile.
+Woken sleep_for_key(int fd, const sigset_t& let_in) {
+  pollfd ready[2] = {{fd, POLLIN, 0}, {saved.wake_read, POLLIN, 0}};
+  sigset_t held;
+  sigprocmask(SIG_SETMASK, &let_in, &held);
+  const int n = poll(ready, 2, -1);
+  const int error = errno;
+  sigprocmask(SIG_SETMASK, &held, nullptr);
+  unsigned char bytes[16];
+  if (ready[1].revents)
+    while (read_through_signals(saved.wake_read, bytes, sizeof bytes) > 0) {
+    }
+  if (n < 0 && error != EINTR) return Woken::failed;
+  return n > 0 && ready[0].revents ? Woken::by_the_terminal : Woken::by_a_stop;
 }
 
-// One press: its first bytes, and for a key that sends an escape sequence
-// (arrows, function keys) the rest of the sequence, which may come a little
-// later. Whatever is still unread goes when the mode is restored.
+// One press: its first bytes, and when they are more than one key sends (an
+// escape sequence of an arrow or function key, or a paste) the rest, which
+// goes on coming until a pause. What is still unread goes when the mode is
+// restored, so none of it is left for the shell.
 void read_key_press(int fd) {
   unsigned char bytes[64];
-  if (read_some(fd, bytes, sizeof bytes) <= 0 || bytes[0] != 0x1b) return;
-  constexpr int sequence_gap_ms = 50;
+  const ssize_t first = read_through_signals(fd, bytes, sizeof bytes);
+  constexpr ssize_t longest_character = 4;  // in UTF-8
+  if (first <= 0 || (bytes[0] != 0x1b && first <= longest_character)) return;
+  constexpr int pause_ms = 50;
   pollfd ready{fd, POLLIN, 0};
-  while (poll(&ready, 1, sequence_gap_ms) > 0 && (ready.revents & POLLIN))
-    if (read_some(fd, bytes, sizeof bytes) <= 0) return;
+  while (poll(&ready, 1, pause_ms) > 0 && (ready.revents & POLLIN))
+    if (read_through_signals(fd, bytes, sizeof bytes) <= 0) return;
+}
+
+// The self-pipe, both ends non-blocking: a handler's write never blocks, nor
+// does emptying it. Not inherited by programs keyfit would start.
+bool make_wake_pipe() {
+  int ends[2];
+  if (pipe(ends) != 0) return false;
+  for (int end : ends) {
+    fcntl(end, F_SETFL, fcntl(end, F_GETFL) | O_NONBLOCK);
+    fcntl(end, F_SETFD, fcntl(end, F_GETFD) | FD_CLOEXEC);
+  }
+  saved.wake_read = ends[0];
+  saved.wake_write = ends[1];
+  return true;
 }
 
 }  // namespace
@@ -175,7 +230,7 @@ void wait_for_key() {
   const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return;
   termios probe;
-  if (tcgetattr(fd, &probe) != 0) {
+  if (tcgetattr(fd, &probe) != 0 || !make_wake_pipe()) {
     close(fd);
     return;
   }
@@ -187,30 +242,38 @@ void wait_for_key() {
   sigset_t let_in;
   sigprocmask(SIG_BLOCK, &caught, &let_in);
   saved.fd = fd;
+  saved.pressed = 0;
   struct sigaction previous_actions[caught_count];
   catch_signals(previous_actions);
 
-  for (;;) {
+  while (!saved.pressed) {
     if (!saved.raw) {
       const Switch switched = switch_to_raw(fd, let_in);
       if (switched == Switch::impossible) break;
       if (switched == Switch::again) continue;
     }
-    pollfd ready{fd, POLLIN, 0};
-    const int n = ppoll(&ready, 1, nullptr, &let_in);
-    if (n > 0 && saved.raw) {
+    const Woken woken = sleep_for_key(fd, let_in);
+    if (woken == Woken::failed) break;
+    // Else woken by a stop: the mode is back, and the wait ends if the stop
+    // took the key press, or switches again.
+    if (woken == Woken::by_the_terminal && saved.raw) {
       read_key_press(fd);
       break;
     }
-    // EINTR: stopped and continued, so the mode is back and is switched again.
-    if (n < 0 && errno != EINTR) break;
   }
-  // TCSAFLUSH also drops any bytes of the press that were not read.
-  if (saved.raw) tcsetattr(fd, TCSAFLUSH, &saved.mode);
+  if (saved.raw) {
+    // Any bytes of the press that were not read go, both those the terminal
+    // holds (TCSAFLUSH) and those still on their way in (tcflush).
+    tcsetattr(fd, TCSAFLUSH, &saved.mode);
+    tcflush(fd, TCIFLUSH);
+  }
   saved.raw = 0;
 
   release_signals(previous_actions);
   // A signal held off meanwhile now acts as it would have without the wait.
   sigprocmask(SIG_SETMASK, &let_in, nullptr);
+  close(saved.wake_read);
+  close(saved.wake_write);
+  saved.wake_read = saved.wake_write = -1;
   close(fd);
 }

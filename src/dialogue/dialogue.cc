@@ -160,6 +160,6 @@ int run_dialogue(Console& console) {
 
   // Every result is on the screen before the key wait.
   if (!flush(console.out)) return report_write_failure(console);
-  console.wait_for_key();
+  console.await_key();
   return 0;
 }

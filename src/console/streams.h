@@ -1,0 +1,14 @@
+// The process's standard streams, as each platform reaches them
+// (console_posix.cc, console_windows.cc); console.cc binds them.
+#pragma once
+
+#include <cstddef>
+
+enum class Stream { output, error };
+
+// Writes the whole of data; gives 0, or the errno value of the failure.
+int write_stream(Stream stream, const char* data, std::size_t size);
+
+// Reads up to size bytes of standard input; gives how many, 0 at the end of
+// the input. A read error ends the input, as the end of the file does.
+std::size_t read_standard_input(char* data, std::size_t size);

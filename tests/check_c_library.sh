@@ -1,0 +1,54 @@
+#!/bin/sh
+# What keyfit's objects take from the C library is POSIX.1-2008 or ISO C, so
+# that keyfit builds on every POSIX system (macOS and the BSDs as Linux).
+# Lists the C functions taken and fails on any that the allowlist lacks.
+# Usage: check_c_library.sh NM ALLOWLIST OBJECT_OR_ARCHIVE...
+nm_tool=$1
+allowlist=$2
+shift 2
+symbols=$("$nm_tool" -P -g "$@") || exit 2
+
+# The symbols taken (undefined, or weak undefined) and not given by another
+# of keyfit's objects; archive headers are skipped. Mach-O names start with
+# an underscore of their own, dropped here when main is "_main".
+taken=$(echo "$symbols" | awk '
+  NF >= 2 && length($2) == 1 {
+    if ($2 == "U" || $2 == "w" || $2 == "v") taken[$1] = 1; else given[$1] = 1
+  }
+  END {
+    strip = ("_main" in given) && !("main" in given)
+    for (name in taken) if (!(name in given)) print strip ? substr(name, 2) : name
+  }' | sort)
+[ -n "$taken" ] || { echo "no symbols found in $*" >&2; exit 2; }
+
+allowed=$(sed 's/#.*//' "$allowlist" | tr -s ' \t' '\n\n' | grep -v '^$' | sort -u)
+status=0
+functions=
+for name in $taken; do
+  case $name in
+    # The compiler's, not the C library's: the stack protector
+    # (-fstack-protector-strong), the sanitizers' runtime (KEYFIT_SANITIZE),
+    # and the linker's table of addresses.
+    __stack_chk_fail | __stack_chk_fail_local | __stack_chk_guard | _GLOBAL_OFFSET_TABLE_) continue ;;
+    __asan_* | __ubsan_* | __lsan_* | __sanitizer_*) continue ;;
+    # The C++ runtime: keyfit takes nothing from it but the headers, so that
+    # it loads no more than a plain C program does.
+    _Z*)
+      echo "takes $name from the C++ runtime, which keyfit does without"
+      status=1
+      continue
+      ;;
+    # errno, as glibc, macOS and the BSDs reach it.
+    __errno_location | __error | __errno) function=errno ;;
+    # The checked forms that _FORTIFY_SOURCE puts in place of the plain ones.
+    __*_chk) function=$(echo "$name" | sed 's/^__//; s/_chk$//') ;;
+    *) function=$name ;;
+  esac
+  functions="$functions $function"
+  if ! echo "$allowed" | grep -qx "$function"; then
+    echo "takes $function ($name), which is not in $allowlist: not POSIX.1-2008 or ISO C"
+    status=1
+  fi
+done
+echo "keyfit takes from the C library:" $(echo $functions | tr ' ' '\n' | sort -u)
+exit $status

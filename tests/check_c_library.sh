@@ -31,6 +31,9 @@ for name in $taken; do
     # and the linker's table of addresses.
     __stack_chk_fail | __stack_chk_fail_local | __stack_chk_guard | _GLOBAL_OFFSET_TABLE_) continue ;;
     __asan_* | __ubsan_* | __lsan_* | __sanitizer_*) continue ;;
+    # libgcc's arithmetic helpers, named by operation, mode and operand
+    # count: 64-bit division and bit counts on 32-bit processors.
+    __*[ds]i[234]) continue ;;
     # The C++ runtime: keyfit takes nothing from it but the headers, so that
     # it loads no more than a plain C program does.
     _Z*)

@@ -1,5 +1,5 @@
 // The fit search, on hand-made cases and against the plain search.
-#include "core/search.h"
+#include "core/search_tuning.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,8 @@ on the same lock and key (bench/plain_check.cc, over all cores).
 
 Usage: bench/workloads.py [BUILD_DIR] [PAIRS]   (default: build 11; needs
 keyfit, plain_keyfit, plain_check and make_dialogue built there:
-cmake --build --preset release --target keyfit plain_keyfit plain_check make_dialogue)
+cmake --build --preset release --target keyfit plain_keyfit plain_check make_dialogue;
+KEYFIT_MAKE_DIALOGUE names another make_dialogue, for a build folder without one)
 """
 import os
 import re
@@ -87,6 +88,7 @@ def main():
     pairs = int(sys.argv[2]) if len(sys.argv) > 2 else 11
     keyfit, plain, check, make = (os.path.abspath(os.path.join(build, name))
                                   for name in ("keyfit", "plain_keyfit", "plain_check", "make_dialogue"))
+    make = os.environ.get("KEYFIT_MAKE_DIALOGUE", make)
     print(f"keyfit and cat in {pairs} alternating pairs, transcripts to tmpfs; 'over cat' is the median of the")
     print("pairs' ratios; memory is keyfit's peak resident set, against the limit of twice the storage of the lock's")
     print("and key's cells plus 16 MiB; the plain build is timed once where it takes seconds")

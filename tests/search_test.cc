@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/search_tuning.h"
@@ -169,6 +171,51 @@ TEST(FindPlacement, AdversariesAgreeWithThePlainSearch) {
                    filled(2, 140000, [](int32_t, int32_t c) { return c < 70000 && c % 3 == 0; }),
                    filled(1, 70000, [](int32_t, int32_t l) { return l % 5 == 0 || l % 7 == 0; })});
   for (const Case& c : cases) EXPECT_EQ(disagreement(c.lock, c.key, {1, 50, 3000}), "") << c.name;
+}
+
+// The numbers Python's random module draws from the same seeds.
+TEST(Workloads, DrawPythonsRandomNumbers) {
+  PythonRandom reals = python_random(1);
+  for (double want : {0.13436424411240122, 0.8474337369372327, 0.763774618976614})
+    EXPECT_EQ(random_real(reals), want);
+  PythonRandom range = python_random(5);
+  for (int32_t want : {1275, 523, 735}) EXPECT_EQ(random_range(range, 1, 1500, 2), want);
+  PythonRandom shuffle = python_random(4);
+  int32_t list[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+  random_shuffle(shuffle, list, 10);
+  EXPECT_EQ(std::vector<int32_t>(list, list + 10), (std::vector<int32_t>{8, 2, 0, 7, 6, 9, 5, 1, 4, 3}));
+}
+
+// FNV-1a over the numbers of a dialogue, each as four bytes from the lowest.
+uint64_t hash_of(const Workload& w) {
+  uint64_t hash = 0xcbf29ce484222325u;
+  auto add = [&](int32_t value) {
+    for (int i = 0; i < 4; ++i) {
+      hash ^= static_cast<uint32_t>(value) >> (8 * i) & 0xff;
+      hash *= 0x100000001b3u;
+    }
+  };
+  for (int32_t size : {w.lock.rows, w.lock.cols, w.key.rows, w.key.cols}) add(size);
+  for (const Matrix* m : {&w.lock, &w.key})
+    for (int32_t r = 0; r < m->rows; ++r)
+      for (int32_t c = 0; c < m->cols; ++c) add(matrix_row(*m, r)[c]);
+  return hash;
+}
+
+// At full size, the dialogues that the published figures were measured on,
+// as the first generator of the benchmark (in Python) wrote them.
+TEST(Workloads, FullSizeAreTheMeasuredDialogues) {
+  const std::pair<std::string_view, uint64_t> measured[] = {
+      {"1", 0xe0570a54f3a6506du}, {"2", 0xe28b155c7df30ab5u}, {"3", 0x251cbb4025e530fcu},
+      {"A", 0x73319c14adf20dd5u}, {"B", 0x1bf6ffeeabc7c914u}, {"C", 0x072cb814a66c1376u},
+      {"F", 0x67840b13eec0ae74u}, {"G", 0x4a2039ffc0ac9975u}, {"D", 0x479c8110f57dd8a5u},
+      {"E", 0x9bc80afe7ab7787cu}, {"H", 0x350e7bc6394f2674u}};
+  ASSERT_EQ(std::size(measured), std::size(workloads));
+  for (std::size_t i = 0; i < std::size(workloads); ++i) {
+    ASSERT_EQ(workloads[i].name, measured[i].first);
+    EXPECT_EQ(hash_of(workloads[i].make(workloads[i].full_size)), measured[i].second)
+        << "workload " << workloads[i].name;
+  }
 }
 
 // Random keys of every kind the strategies treat apart (runs, isolated teeth,

@@ -100,6 +100,10 @@ const uint64_t* table_entry(RowSearch& s, int q) {
 void dilate(RowSearch& s, const Pattern& pattern, RowMethod method, uint64_t* into) {
   const Patterns& p = s.patterns;
   if (method == RowMethod::each_solid_cell) {
+    // A solid cell at column c clashes at offset c - t for each tooth t: the
+    // reversed row of teeth laid down ending at c. Example: teeth at 0 and 2
+    // of a width of 3, reversed bits 2 and 0; a solid cell at 5 lays them
+    // from 5 - 2 = 3 on, setting offsets 3 and 5.
     const uint64_t* reversed = &p.reversed[pattern.reversed_at] + pattern.first_reversed;
     const int64_t words = pattern.end_reversed - pattern.first_reversed;
     const int64_t offset = int64_t{pattern.first_reversed} * word_bits - (s.teeth->width - 1);

@@ -35,6 +35,8 @@
 
 namespace {
 
+// The search from row offset `start` on. Lock row j is packed once, from the
+// key's first tooth column on; each open row offset d keeps in a ring the
 // mask of its column offsets that clash, complete once lock row d + (last
 // tooth row) is in.
 struct RowSearch {

@@ -63,10 +63,10 @@ Progress search_by_placements(const Matrix& lock, const Teeth& teeth, LastOffset
     pack_solid_row(lock, window, down + window_rows - 1);
     work += static_cast<int64_t>(window.words_per_row);
     const std::size_t top_slot = static_cast<std::size_t>(down) % window.rows;
-    for (int32_t right = 0; right <= last.right; ++right) {
+    for (int64_t right = 0; right <= last.right; ++right) {
       if (work > budget) return {false, {}, down};
       budget += per_placement;
-      const int64_t first_col = int64_t{right} + teeth.first_col;
+      const int64_t first_col = right + teeth.first_col;
       std::size_t i = blocking;
       std::size_t tested = 0;
       for (; tested < teeth.count; ++tested) {
@@ -78,7 +78,7 @@ Progress search_by_placements(const Matrix& lock, const Teeth& teeth, LastOffset
           break;
         i = i + 1 == teeth.count ? 0 : i + 1;
       }
-      if (tested == teeth.count) return {true, {right, down}, 0};
+      if (tested == teeth.count) return {true, {static_cast<int32_t>(right), down}, 0};
       blocking = i;
     }
   }

@@ -7,7 +7,8 @@ instructions each keyfit executes under callgrind, which the machine's load
 does not change.
 
 Usage: bench/compare_builds.py BEFORE_DIR AFTER_DIR [ROUNDS]   (default 5;
-needs keyfit and plain_keyfit built in both folders, and valgrind)
+needs keyfit, plain_keyfit and plain_check built in both folders,
+make_dialogue in AFTER_DIR, and valgrind)
 """
 import os
 import re
@@ -16,16 +17,15 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import workloads  # noqa: E402
-
 ROW = re.compile(r"^(\d) .*?\s([\d.]+)MB\s+([\d.]+) ms")
 
 
-def keyfit_times(build):
-    """keyfit's best time per workload in one run of workloads.py."""
+def keyfit_times(build, make_dialogue):
+    """keyfit's best time per workload in one run of workloads.py, on the
+    dialogues that make_dialogue writes."""
     script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "workloads.py")
-    out = subprocess.run([sys.executable, script, build], capture_output=True, text=True, check=True).stdout
+    out = subprocess.run([sys.executable, script, build], capture_output=True, text=True, check=True,
+                         env=dict(os.environ, KEYFIT_MAKE_DIALOGUE=make_dialogue)).stdout
     return {m.group(1): float(m.group(3)) for m in map(ROW.match, out.splitlines()) if m}
 
 
@@ -41,20 +41,21 @@ def main():
     if len(sys.argv) < 3:
         sys.exit(__doc__)
     before, after = sys.argv[1], sys.argv[2]
+    # The after build's, which writes the same dialogues for both.
+    make_dialogue = os.path.abspath(os.path.join(after, "make_dialogue"))
     rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 5
     times = {before: [], after: []}
     for r in range(rounds):
         for build in (before, after) if r % 2 == 0 else (after, before):
-            times[build].append(keyfit_times(build))
+            times[build].append(keyfit_times(build, make_dialogue))
             print(f"round {r + 1} {build}: " + ", ".join(f"{k}: {v} ms" for k, v in sorted(times[build][-1].items())),
                   flush=True)
-    makers = {"1": workloads.io_bound, "2": workloads.search_bound, "3": workloads.late_fit}
     print(f"{'workload':9} {'before ms':>10} {'after ms':>10} {'change':>7} {'before Ir':>14} {'after Ir':>14} {'change':>7}")
     with tempfile.TemporaryDirectory() as folder:
-        for name, make in makers.items():
+        for name in ("1", "2", "3"):
             stdin_path = os.path.join(folder, "input")
-            with open(stdin_path, "w") as f:
-                f.write(make())
+            with open(stdin_path, "wb") as f:
+                subprocess.run([make_dialogue, name], stdout=f, check=True)
             t0 = statistics.median(t[name] for t in times[before])
             t1 = statistics.median(t[name] for t in times[after])
             i0 = instructions(os.path.abspath(os.path.join(before, "keyfit")), stdin_path)

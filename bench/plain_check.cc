@@ -40,7 +40,7 @@ Matrix lock_slice(const Matrix& lock, int32_t first, int32_t end, int32_t key_ro
 
 Placement parallel_plain_search(const Matrix& lock, const Matrix& key) {
   if (key.rows <= 0 || key.cols <= 0 || key.rows > lock.rows || key.cols > lock.cols)
-    return plain_find_placement_by_teeth(lock, key);
+    return plain_find_placement(lock, key);
   const int32_t offsets = lock.rows - key.rows + 1;
   constexpr int32_t slice_rows = 8;
   std::atomic<int32_t> next{0};
@@ -49,7 +49,7 @@ Placement parallel_plain_search(const Matrix& lock, const Matrix& key) {
     for (int32_t first; (first = next.fetch_add(slice_rows)) < offsets;) {
       if (best.load() < (int64_t{first} << 32)) return;
       const int32_t end = std::min(offsets, first + slice_rows);
-      const Placement found = plain_find_placement_by_teeth(lock_slice(lock, first, end, key.rows), key);
+      const Placement found = plain_find_placement(lock_slice(lock, first, end, key.rows), key);
       if (found.right < 0) continue;
       const int64_t at = (int64_t{first + found.down} << 32) + found.right;
       for (int64_t seen = best.load(); at < seen && !best.compare_exchange_weak(seen, at);) {

@@ -2,6 +2,8 @@
 // scanf for every number, a malloc'd table of rows, and the fit search as
 // four nested loops over cells. It prints the same bytes for the same input,
 // but leaves out the closing key wait, which costs nothing without a terminal.
+// Its search is a copy of the plain search (tests/plain_search.h) kept on
+// purpose: the yardstick links none of keyfit's code, not even its matrices.
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>

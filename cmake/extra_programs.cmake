@@ -9,6 +9,9 @@ if(KEYFIT_FUZZ)
 endif()
 
 add_executable(plain_keyfit EXCLUDE_FROM_ALL bench/plain_keyfit.cpp)
+# The workloads of tests/workloads.h as dialogues, for bench/workloads.py.
+add_executable(make_dialogue EXCLUDE_FROM_ALL bench/make_dialogue.cc)
+target_link_libraries(make_dialogue PRIVATE keyfit_core)
 # The plain search alone on a dialogue's lock and key, over all cores, for
 # checking transcripts of the adversarial workloads.
 find_package(Threads)

@@ -1,70 +1,85 @@
 // The fit search, on hand-made cases and against the plain search.
-#include "core/search.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include "core/search_tuning.h"
 #include "matrix_rows.h"
 #include "plain_search.h"
+#include "workloads.h"
 
 namespace {
 
 std::string shown(Placement p) { return std::to_string(p.right) + "," + std::to_string(p.down); }
 
+// Every strategy of the search, and every point at which the search placement
+// by placement hands over to the search a row offset at a time.
+struct Strategy {
+  const char* name;
+  RowMethod method;
+};
+constexpr Strategy strategies[] = {{"chosen", RowMethod::chosen},
+                                   {"each open placement", RowMethod::each_open_placement},
+                                   {"each solid cell", RowMethod::each_solid_cell},
+                                   {"byte table", RowMethod::byte_table},
+                                   {"runs of teeth", RowMethod::runs_of_teeth}};
+
+// A lock or key of the given sizes with no cell set: the sizes alone decide.
+Matrix sized(int32_t rows, int32_t cols) { return *make_matrix(rows, cols); }
+
 TEST(FindPlacement, HandMadeCases) {
   struct Case {
     const char* name;
-    Rows lock, key;
+    Matrix lock, key;
     Placement want;
   };
-  const Case cases[] = {
-      {"corner of open cells", {{1, 1, 1}, {1, 0, 0}, {1, 0, 0}}, {{1, 1}, {1, 1}}, {1, 1}},
-      {"tall key in an open column", {{1, 0, 1}, {1, 0, 1}}, {{1}, {1}}, {1, 0}},
-      {"top before left", {{1, 0}, {0, 1}}, {{1}}, {1, 0}},
-      {"empty key cell over a solid 2", {{0, 2, 0}}, {{1, 0}}, {0, 0}},
-      {"tooth over a solid 2", {{0, 2, 0}}, {{1, 1}}, {-1, -1}},
-      {"key without teeth over any lock", {{2, -1}, {5, 7}}, {{0, 2}, {3, -1}}, {0, 0}},
-      {"key as large as the lock, tried once", {{0, 0}, {0, 1}}, {{1, 1}, {1, 1}}, {-1, -1}},
-      {"key as large as the lock that fits", {{0, 0}, {0, 1}}, {{1, 1}, {1, 0}}, {0, 0}},
-      {"key taller than the lock", {{0, 0, 0}}, {{0}, {0}}, {-1, -1}},
-      {"key wider than the lock", {{0}, {0}}, {{0, 0}}, {-1, -1}},
-      {"only the last placement fits", {{1, 1, 1}, {1, 1, 0}}, {{1}}, {2, 1}},
+  Case cases[] = {
+      {"corner of open cells",
+       from_rows({{1, 1, 1}, {1, 0, 0}, {1, 0, 0}}),
+       from_rows({{1, 1}, {1, 1}}),
+       {1, 1}},
+      {"tall key in an open column", from_rows({{1, 0, 1}, {1, 0, 1}}), from_rows({{1}, {1}}), {1, 0}},
+      {"top before left", from_rows({{1, 0}, {0, 1}}), from_rows({{1}}), {1, 0}},
+      {"empty key cell over a solid 2", from_rows({{0, 2, 0}}), from_rows({{1, 0}}), {0, 0}},
+      {"tooth over a solid 2", from_rows({{0, 2, 0}}), from_rows({{1, 1}}), {-1, -1}},
+      {"key without teeth over any lock", from_rows({{2, -1}, {5, 7}}), from_rows({{0, 2}, {3, -1}}), {0, 0}},
+      {"key as large as the lock, tried once",
+       from_rows({{0, 0}, {0, 1}}),
+       from_rows({{1, 1}, {1, 1}}),
+       {-1, -1}},
+      {"key as large as the lock that fits",
+       from_rows({{0, 0}, {0, 1}}),
+       from_rows({{1, 1}, {1, 0}}),
+       {0, 0}},
+      {"key taller than the lock", from_rows({{0, 0, 0}}), from_rows({{0}, {0}}), {-1, -1}},
+      {"key wider than the lock", from_rows({{0}, {0}}), from_rows({{0, 0}}), {-1, -1}},
+      {"only the last placement fits", from_rows({{1, 1, 1}, {1, 1, 0}}), from_rows({{1}}), {2, 1}},
+      // Keys without cells: only the sizes count.
+      {"no rows", sized(2, 2), sized(0, 5), {-1, -1}},
+      {"no rows, narrow enough", sized(2, 2), sized(0, 2), {0, 0}},
+      {"no columns", sized(2, 2), sized(3, 0), {-1, -1}},
+      {"no columns, short enough", sized(2, 2), sized(2, 0), {0, 0}},
+      {"negative rows widen the range", sized(2, 2), sized(-3, 2), {0, 0}},
+      {"negative columns, too tall", sized(2, 2), sized(3, -1), {-1, -1}},
+      {"empty lock, empty key", sized(0, 0), sized(0, 0), {0, 0}},
+      {"most negative sizes", sized(INT32_MAX, 0), sized(INT32_MIN, INT32_MIN), {0, 0}},
+      {"most negative lock", sized(INT32_MIN, INT32_MIN), sized(0, 0), {-1, -1}},
+      {"largest key over a lock of no rows", sized(0, 0), sized(INT32_MAX, 0), {-1, -1}},
+      {"too wide, with a row range of 2^31", sized(3, INT32_MIN), sized(INT32_MIN, 0), {-1, -1}},
   };
   for (const Case& c : cases) {
-    const Placement got = find_placement(from_rows(c.lock), from_rows(c.key));
-    EXPECT_EQ(shown(got), shown(c.want)) << c.name;
-  }
-}
-
-TEST(FindPlacement, KeysWithoutCells) {
-  struct Case {
-    const char* name;
-    int32_t lock_rows, lock_cols, key_rows, key_cols;
-    Placement want;
-  };
-  const Case cases[] = {
-      {"no rows", 2, 2, 0, 5, {-1, -1}},
-      {"no rows, narrow enough", 2, 2, 0, 2, {0, 0}},
-      {"no columns", 2, 2, 3, 0, {-1, -1}},
-      {"no columns, short enough", 2, 2, 2, 0, {0, 0}},
-      {"negative rows widen the range", 2, 2, -3, 2, {0, 0}},
-      {"negative columns, too tall", 2, 2, 3, -1, {-1, -1}},
-      {"empty lock, empty key", 0, 0, 0, 0, {0, 0}},
-      {"most negative sizes", INT32_MAX, 0, INT32_MIN, INT32_MIN, {0, 0}},
-      {"most negative lock", INT32_MIN, INT32_MIN, 0, 0, {-1, -1}},
-      {"largest key over a lock of no rows", 0, 0, INT32_MAX, 0, {-1, -1}},
-      {"too wide, with a row range of 2^31", 3, INT32_MIN, INT32_MIN, 0, {-1, -1}},
-  };
-  for (const Case& c : cases) {
-    const Matrix lock = *make_matrix(c.lock_rows, c.lock_cols);
-    const Matrix key = *make_matrix(c.key_rows, c.key_cols);
-    EXPECT_EQ(shown(find_placement(lock, key)), shown(c.want)) << c.name;
-    EXPECT_EQ(shown(find_placement_by_cells(lock, key)), shown(c.want)) << c.name << ", cell by cell";
+    EXPECT_EQ(shown(find_placement(c.lock, c.key)), shown(c.want)) << c.name;
+    EXPECT_EQ(shown(find_placement_by_cells(c.lock, c.key)), shown(c.want)) << c.name << ", cell by cell";
+    for (const Strategy& strategy : strategies)
+      for (int64_t budget : {0, 1, 50})
+        EXPECT_EQ(shown(find_placement_tuned(c.lock, c.key, {budget, strategy.method})), shown(c.want))
+            << c.name << ", " << strategy.name << ", budget " << budget;
   }
 }
 
@@ -94,25 +109,11 @@ TEST(FindPlacement, AgreesWithThePlainSearch) {
         if (pick(0, 99) < tooth_percent) matrix_row(key, k)[l] = pick(0, 5) == 0 ? pick(-1, 3) : 1;
     const Placement want = plain_find_placement(lock, key);
     ASSERT_EQ(shown(find_placement_by_cells(lock, key)), shown(want)) << "round " << round;
-    ASSERT_EQ(shown(plain_find_placement_by_teeth(lock, key)), shown(want))
-        << "round " << round << ", by teeth";
     const Placement got = find_placement(lock, key);
     ASSERT_EQ(shown(got), shown(want)) << "round " << round << ": lock " << lock_rows << "x" << lock_cols
                                        << ", key " << key_rows << "x" << key_cols;
   }
 }
-
-// Every strategy of the search, and every point at which the search placement
-// by placement hands over to the search a row offset at a time.
-struct Strategy {
-  const char* name;
-  RowMethod method;
-};
-constexpr Strategy strategies[] = {{"chosen", RowMethod::chosen},
-                                   {"each open placement", RowMethod::each_open_placement},
-                                   {"each solid cell", RowMethod::each_solid_cell},
-                                   {"byte table", RowMethod::byte_table},
-                                   {"runs of teeth", RowMethod::runs_of_teeth}};
 
 // Runs every strategy with no budget, the given budgets and the default, and
 // the chosen one also with budgets from 1 up in steps of a quarter, so that
@@ -135,44 +136,22 @@ std::string disagreement(const Matrix& lock, const Matrix& key, std::initializer
   return "";
 }
 
-Matrix filled(int32_t rows, int32_t cols, auto&& cell) {
-  Matrix m = *make_matrix(rows, cols);
-  for (int32_t r = 0; r < rows; ++r)
-    for (int32_t c = 0; c < cols; ++c) matrix_row(m, r)[c] = cell(r, c);
-  return m;
-}
-
-// Locks and keys built against each shortcut of the search, small enough for
-// the plain search; the benchmark runs them at full size.
+// The adversaries of the benchmark, each built against a shortcut of the
+// search, small enough for the plain search, and a few more shapes that no
+// benchmark needs.
 TEST(FindPlacement, AdversariesAgreeWithThePlainSearch) {
+  for (const NamedWorkload& w : workloads) {
+    const Workload workload = w.make(w.test_size);
+    EXPECT_EQ(disagreement(workload.lock, workload.key, {1, 50, 3000}), "") << "workload " << w.name;
+  }
   struct Case {
     const char* name;
     Matrix lock, key;
   };
-  std::mt19937 random(7);
-  auto coin = [&](int percent) { return static_cast<int32_t>(random() % 100) < percent; };
+  PythonRandom random = python_random(7);
+  auto coin = [&](int percent) { return random_real(random) * 100 < percent; };
   const int32_t h = 40;
   std::vector<Case> cases;
-  // The one key row that clashes moves up by one at every column offset, so
-  // starting at the row that blocked last tests every row.
-  cases.push_back({"moving blocker, no fit",
-                   filled(3 * h, 3 * h, [&](int32_t, int32_t c) { return c % h == 0; }),
-                   filled(h, h, [](int32_t k, int32_t l) { return k == l; })});
-  // The same, with a hole that lets only the last placement fit.
-  cases.push_back({"moving blocker, last placement fits",
-                   filled(3 * h, 3 * h,
-                          [&](int32_t r, int32_t c) {
-                            if (r == 2 * h && c == 2 * h) return 0;
-                            return c % h == 0 || (r == c && r < 2 * h) ? 7 : 0;
-                          }),
-                   filled(h, h, [](int32_t k, int32_t l) { return k == l; })});
-  // Every row of the key different and of isolated teeth on even columns,
-  // over a lock solid on even columns: half the placements stay open until
-  // a moving solid row closes them; no runs and no equal rows to share.
-  cases.push_back(
-      {"isolated teeth, distinct rows, dense lock",
-       filled(3 * h, 3 * h, [&](int32_t r, int32_t c) { return c % 2 == 0 || r % h == h - 1 ? -1 : 0; }),
-       filled(h, h, [&](int32_t, int32_t l) { return l % 2 == 0 && coin(50) ? 1 : 2; })});
   // Dense random lock and long runs of teeth, widths just past a word.
   cases.push_back({"runs over a dense lock", filled(2 * h, 129, [&](int32_t, int32_t) { return coin(60); }),
                    filled(h, 65, [&](int32_t k, int32_t l) { return l >= k % 7 && l < 60 - k % 5; })});
@@ -186,19 +165,57 @@ TEST(FindPlacement, AdversariesAgreeWithThePlainSearch) {
        filled(3 * h, 200,
               [&](int32_t r, int32_t c) { return r < 2 * h ? c % 9 == 4 : c % 9 == 4 && c < 100; }),
        filled(h, 64, [](int32_t k, int32_t l) { return k % 3 == 0 || l % 8 == 0; })});
-  // Open only on cells of odd row and odd column, a few of them solid too;
-  // teeth on even rows and columns: most placements clash at once, the rest at
-  // a few teeth, over dense lock rows and tooth rows with teeth in every byte.
-  cases.push_back({"open lattice",
-                   filled(3 * h, 3 * h,
-                          [&](int32_t r, int32_t c) { return r % 2 == 0 || c % 2 == 0 || coin(2) ? 1 : 0; }),
-                   filled(h, h, [&](int32_t k, int32_t l) { return k % 2 == 0 && l % 2 == 0 && coin(50); })});
   // Too wide for the table of a lock row's dilations, which gives way to the
   // runs of teeth.
   cases.push_back({"wider than the byte table",
                    filled(2, 140000, [](int32_t, int32_t c) { return c < 70000 && c % 3 == 0; }),
                    filled(1, 70000, [](int32_t, int32_t l) { return l % 5 == 0 || l % 7 == 0; })});
   for (const Case& c : cases) EXPECT_EQ(disagreement(c.lock, c.key, {1, 50, 3000}), "") << c.name;
+}
+
+// The numbers Python's random module draws from the same seeds.
+TEST(Workloads, DrawPythonsRandomNumbers) {
+  PythonRandom reals = python_random(1);
+  for (double want : {0.13436424411240122, 0.8474337369372327, 0.763774618976614})
+    EXPECT_EQ(random_real(reals), want);
+  PythonRandom range = python_random(5);
+  for (int32_t want : {1275, 523, 735}) EXPECT_EQ(random_range(range, 1, 1500, 2), want);
+  PythonRandom shuffle = python_random(4);
+  int32_t list[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+  random_shuffle(shuffle, list, 10);
+  EXPECT_EQ(std::vector<int32_t>(list, list + 10), (std::vector<int32_t>{8, 2, 0, 7, 6, 9, 5, 1, 4, 3}));
+}
+
+// FNV-1a over the numbers of a dialogue, each as four bytes from the lowest.
+uint64_t hash_of(const Workload& w) {
+  uint64_t hash = 0xcbf29ce484222325u;
+  auto add = [&](int32_t value) {
+    for (int i = 0; i < 4; ++i) {
+      hash ^= static_cast<uint32_t>(value) >> (8 * i) & 0xff;
+      hash *= 0x100000001b3u;
+    }
+  };
+  for (int32_t size : {w.lock.rows, w.lock.cols, w.key.rows, w.key.cols}) add(size);
+  for (const Matrix* m : {&w.lock, &w.key})
+    for (int32_t r = 0; r < m->rows; ++r)
+      for (int32_t c = 0; c < m->cols; ++c) add(matrix_row(*m, r)[c]);
+  return hash;
+}
+
+// At full size, the dialogues that the published figures were measured on,
+// as the first generator of the benchmark (in Python) wrote them.
+TEST(Workloads, FullSizeAreTheMeasuredDialogues) {
+  const std::pair<std::string_view, uint64_t> measured[] = {
+      {"1", 0xe0570a54f3a6506du}, {"2", 0xe28b155c7df30ab5u}, {"3", 0x251cbb4025e530fcu},
+      {"A", 0x73319c14adf20dd5u}, {"B", 0x1bf6ffeeabc7c914u}, {"C", 0x072cb814a66c1376u},
+      {"F", 0x67840b13eec0ae74u}, {"G", 0x4a2039ffc0ac9975u}, {"D", 0x479c8110f57dd8a5u},
+      {"E", 0x9bc80afe7ab7787cu}, {"H", 0x350e7bc6394f2674u}};
+  ASSERT_EQ(std::size(measured), std::size(workloads));
+  for (std::size_t i = 0; i < std::size(workloads); ++i) {
+    ASSERT_EQ(workloads[i].name, measured[i].first);
+    EXPECT_EQ(hash_of(workloads[i].make(workloads[i].full_size)), measured[i].second)
+        << "workload " << workloads[i].name;
+  }
 }
 
 // Random keys of every kind the strategies treat apart (runs, isolated teeth,

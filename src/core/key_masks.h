@@ -1,0 +1,54 @@
+// The key as masks of teeth: its rows holding a tooth, and those rows told
+// apart, so that equal rows are laid over the lock once.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/matrix.h"
+#include "text/storage.h"
+
+// The key cut down to the box around its teeth: only rows holding a tooth,
+// each as a mask whose bit 0 is the leftmost tooth column.
+struct Teeth {
+  std::size_t count = 0;
+  Storage<int32_t> key_rows;  // the rows holding a tooth, top to bottom
+  Storage<uint64_t> masks;    // count x words_per_row
+  std::size_t words_per_row = 0;
+  // Per row, the words of its mask from the first to the last holding a
+  // tooth: a test reads only those.
+  Storage<uint32_t> first_word, end_word;
+  int32_t first_col = 0;
+  int32_t width = 0;
+};
+
+// False when the masks' storage cannot be had.
+bool pack_teeth(const Matrix& key, Teeth& teeth);
+
+// One distinct tooth row, and the key rows that have it, with what each way
+// of laying it over a lock row needs.
+struct Pattern {
+  const uint64_t* mask = nullptr;
+  std::size_t first_member = 0, member_end = 0;   // into Patterns::members
+  std::size_t first_byte = 0, byte_count = 0;     // its nonzero mask bytes
+  std::size_t first_run = 0, run_count = 0;       // its runs of teeth
+  int64_t run_steps = 0;                          // shifts that dilate by its runs
+  uint32_t first_word = 0, end_word = 0;          // of the mask that hold teeth
+  uint32_t first_reversed = 0, end_reversed = 0;  // the same for the reversed mask
+  std::size_t reversed_at = 0;                    // into Patterns::reversed
+  int32_t lone_tooth = -1;                        // its column when it has one tooth only
+};
+
+struct Patterns {
+  std::size_t count = 0;
+  Storage<Pattern> list;         // in the order of their top key rows
+  Storage<uint32_t> members;     // tooth row indices, grouped by pattern, top to bottom
+  Storage<int32_t> member_rows;  // their key rows
+  Storage<uint64_t> reversed;    // count x tooth words, bit i = tooth width - 1 - i
+  Storage<uint32_t> byte_index;  // byte c of a mask holds its bits 8c to 8c + 7
+  Storage<uint8_t> byte_value;
+  Storage<int32_t> run_start, run_length;
+};
+
+// False when the storage cannot be had.
+bool find_patterns(const Teeth& teeth, Patterns& p);

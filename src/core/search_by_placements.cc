@@ -1,0 +1,86 @@
+// The search placement by placement, within a budget: each placement is
+// tested a key row at a time, starting at the key row that blocked the last.
+//
+// This is the plain search of a two-dimensional pattern (every placement,
+// every tooth), except that:
+// - a row test takes 64 cells at once: an AND of a row of teeth with the
+//   lock row under it, shifted to the column offset;
+// - it starts at the key row that blocked the placement before and goes round
+//   from there. Over a run of solid cells one row blocks placement after
+//   placement, so most placements cost one row test. Example: a key of rows
+//   k0, k1, k2 where only k2 meets a solid column: the first placement tests
+//   k0, k1, k2; the next ones test k2 alone until the column is passed;
+// - a lock built to move the blocking row (see the adversaries in
+//   tests/workloads.h) defeats that, so the work is counted, and once it
+//   passes the budget of search_cost.h the search hands the row offset it is
+//   at to the search a row offset at a time.
+//
+// Performance-critical: benchmark before changing, with the commands at the
+// top of search.cc.
+#include <cstddef>
+#include <cstdint>
+
+#include "core/bit_rows.h"
+#include "core/search_cost.h"
+#include "core/search_parts.h"
+#include "text/storage.h"
+
+namespace {
+
+// The masks of the lock rows under the key at the current row offset, in a
+// ring: lock row r sits in slot r % rows, so moving down packs one new row.
+struct SolidWindow {
+  std::size_t rows = 0;
+  std::size_t words_per_row = 0;  // the lock row's words and the spare ones
+  Storage<uint64_t> masks;
+};
+
+void pack_solid_row(const Matrix& lock, SolidWindow& window, int32_t lock_row) {
+  pack_solid(matrix_row(lock, lock_row), 0, lock.cols,
+             &window.masks[static_cast<std::size_t>(lock_row) % window.rows * window.words_per_row]);
+}
+
+}  // namespace
+
+Progress search_by_placements(const Matrix& lock, const Teeth& teeth, LastOffsets last, int64_t budget) {
+  SolidWindow window;
+  window.rows = static_cast<std::size_t>(teeth.key_rows[teeth.count - 1]) + 1;
+  window.words_per_row =
+      static_cast<std::size_t>(window_row_words(static_cast<int64_t>(words_for(lock.cols))));
+  window.masks = zeroed_storage<uint64_t>(window.rows * window.words_per_row);
+  if (!window.masks) return {};
+  const int32_t window_rows = static_cast<int32_t>(window.rows);
+  for (int32_t r = 0; r + 1 < window_rows; ++r) pack_solid_row(lock, window, r);
+
+  int64_t all_tests = 0;
+  for (std::size_t i = 0; i < teeth.count; ++i)
+    all_tests += teeth.end_word[i] - teeth.first_word[i] + test_cost;
+  const int64_t per_placement = tests_per_placement * ((all_tests + static_cast<int64_t>(teeth.count) - 1) /
+                                                       static_cast<int64_t>(teeth.count));
+  int64_t work = 0;
+  std::size_t blocking = 0;
+  for (int32_t down = 0; down <= last.down; ++down) {
+    pack_solid_row(lock, window, down + window_rows - 1);
+    work += static_cast<int64_t>(window.words_per_row);
+    const std::size_t top_slot = static_cast<std::size_t>(down) % window.rows;
+    for (int64_t right = 0; right <= last.right; ++right) {
+      if (work > budget) return {false, {}, down};
+      budget += per_placement;
+      const int64_t first_col = right + teeth.first_col;
+      std::size_t i = blocking;
+      std::size_t tested = 0;
+      for (; tested < teeth.count; ++tested) {
+        std::size_t slot = top_slot + static_cast<std::size_t>(teeth.key_rows[i]);
+        if (slot >= window.rows) slot -= window.rows;
+        work += teeth.end_word[i] - teeth.first_word[i] + test_cost;
+        if (clashes(&window.masks[slot * window.words_per_row], &teeth.masks[i * teeth.words_per_row],
+                    teeth.first_word[i], teeth.end_word[i], first_col))
+          break;
+        i = i + 1 == teeth.count ? 0 : i + 1;
+      }
+      if (tested == teeth.count) return {true, {static_cast<int32_t>(right), down}, 0};
+      blocking = i;
+    }
+  }
+  return {true, {}, 0};
+}

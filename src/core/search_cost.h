@@ -1,0 +1,52 @@
+// The search's cost model in one place: every constant that the budget of
+// the search placement by placement, the choice between the two searches and
+// the choice of a method for each lock row are made of. The cost note at the
+// top of search.cc and the README's formula are checked against these by
+// SearchCost.NoteAndReadmeFollowTheConstants.
+#pragma once
+
+#include <cstdint>
+
+// A row test costs the words of its teeth and this many more, to set it up.
+constexpr int64_t test_cost = 4;
+
+// Placement by placement, the budget starts at this many word operations
+// for each word of the lock's packed rows ...
+constexpr int64_t budget_per_lock_word = 32;
+// ... and grows by this many row tests of average cost a placement: a search
+// that needs no more than that goes on to the end.
+constexpr int64_t tests_per_placement = 2;
+
+// Words a packed lock row takes past its cells, placement by placement: a
+// test that straddles a word boundary may read one word beyond the last.
+constexpr int64_t window_spare_words = 1;
+// The same a row offset at a time, for a lock row and a table entry: room to
+// shift by the teeth's width and read a word past it.
+constexpr int64_t row_spare_words = 2;
+
+// Entries of the table of a lock row's dilations: one for each 8-bit pattern
+// of teeth.
+constexpr int64_t table_entries = 256;
+
+// A shifted OR or a dilation costs this many words' worth to set up.
+constexpr int64_t call_cost = 8;
+// Word operations each word of a row offset's mask takes to take in a
+// dilation and to say whether an offset is still open.
+constexpr int64_t clash_update_cost = 2;
+// Below this many open placements they are tested one by one without first
+// being counted: a dilation that cheap is never the better choice.
+constexpr int64_t open_count_floor = 8;
+
+// Words of a packed lock row placement by placement, for a lock row of
+// lock_words words.
+constexpr int64_t window_row_words(int64_t lock_words) { return lock_words + window_spare_words; }
+
+// The budget placement by placement before any placement is tested.
+constexpr int64_t placement_budget(int64_t lock_rows, int64_t lock_words) {
+  return budget_per_lock_word * lock_rows * window_row_words(lock_words);
+}
+
+// Words of a packed lock row and of a table entry a row offset at a time.
+constexpr int64_t row_words(int64_t span_words, int64_t tooth_words) {
+  return span_words + tooth_words + row_spare_words;
+}

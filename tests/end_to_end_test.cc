@@ -14,16 +14,6 @@
 
 namespace {
 
-TEST(EndToEnd, TranscriptsOverAPipe) {
-  for (const Transcript& t : all_transcripts()) {
-    const ProgramRun run = run_keyfit(t.input);
-    EXPECT_FALSE(run.timed_out) << t.name;
-    EXPECT_EQ(run.exit_code, 0) << t.name;
-    EXPECT_EQ(run.err, "") << t.name;
-    EXPECT_EQ(run.out, t.want) << t.name;
-  }
-}
-
 std::string temporary_file(const std::string& contents) {
   char path[] = "/tmp/keyfit-test-XXXXXX";
   const int fd = mkstemp(path);
@@ -32,16 +22,29 @@ std::string temporary_file(const std::string& contents) {
   return path;
 }
 
-TEST(EndToEnd, TranscriptFromAFile) {
-  const Transcript t = read_transcript("fits_only_after_turning");
-  const std::string path = temporary_file(t.input);
-  ChildOptions options;
-  options.stdin_path = path.c_str();
-  const ProgramRun run = run_keyfit("", options);
-  unlink(path.c_str());
-  EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.out, t.want);
+// Every transcript, typed through a pipe and read from a file.
+TEST(EndToEnd, Transcripts) {
+  struct Case {
+    const char* name;
+    bool from_a_file;
+  };
+  const Case cases[] = {{"over a pipe", false}, {"from a file", true}};
+  for (const Case& c : cases) {
+    for (const Transcript& t : all_transcripts()) {
+      ChildOptions options;
+      std::string path;
+      if (c.from_a_file) {
+        path = temporary_file(t.input);
+        options.stdin_path = path.c_str();
+      }
+      const ProgramRun run = run_keyfit(c.from_a_file ? "" : t.input, options);
+      if (c.from_a_file) unlink(path.c_str());
+      EXPECT_FALSE(run.timed_out) << c.name << ": " << t.name;
+      EXPECT_EQ(run.exit_code, 0) << c.name << ": " << t.name;
+      EXPECT_EQ(run.err, "") << c.name << ": " << t.name;
+      EXPECT_EQ(run.out, t.want) << c.name << ": " << t.name;
+    }
+  }
 }
 
 TEST(EndToEnd, OutputThatCannotBeWritten) {

@@ -15,11 +15,15 @@
 #include <string>
 
 #include "program_runner.h"
+#include "transcripts.h"
 
 namespace {
 
-const char* const dialogue = "1 1 1 1 0 1\n";
-const char* const last_report = "povorot na 270 gradusov\n1 \nvpravo na 0, vniz na 0, podxodit\n";
+// What every run types; the wait begins once all of its transcript is out.
+const Transcript& typed_dialogue() {
+  static const Transcript dialogue = read_transcript("one_open_cell_one_tooth");
+  return dialogue;
+}
 
 struct TerminalRun {
   int master = -1;
@@ -42,11 +46,14 @@ void start_on_terminal(TerminalRun& t, ChildOptions options = {}) {
   if (options.as_job) {
     ASSERT_GT(t.child.job, 0) << "the session leader starts keyfit";
   }
-  ASSERT_EQ(write(t.child.to_stdin, dialogue, strlen(dialogue)), static_cast<ssize_t>(strlen(dialogue)));
+  const Transcript& dialogue = typed_dialogue();
+  ASSERT_EQ(write(t.child.to_stdin, dialogue.input.data(), dialogue.input.size()),
+            static_cast<ssize_t>(dialogue.input.size()));
   close(t.child.to_stdin);
   t.child.to_stdin = -1;
-  ASSERT_TRUE(read_until(t.child.from_stdout, t.out, last_report, 5))
+  ASSERT_TRUE(read_until(t.child.from_stdout, t.out, dialogue.want, 5))
       << "every result is out before the wait";
+  ASSERT_EQ(t.out, dialogue.want);
 }
 
 bool raw_within(int slave, double seconds) {

@@ -6,6 +6,9 @@
 
 #include "core/matrix.h"
 
+// Degrees clockwise, in the order the key is tried.
+enum class Orientation { as_entered = 0, turned_90 = 90, turned_180 = 180, turned_270 = 270 };
+
 // Each gives nothing when the copy's storage cannot be had.
 std::optional<Matrix> rotate_90(const Matrix& key);
 std::optional<Matrix> rotate_180(const Matrix& key);

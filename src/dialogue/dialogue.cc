@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <optional>
 #include <string_view>
 
@@ -21,7 +22,8 @@ static_assert(fits(cell_prompt));
 constexpr std::string_view turned_fits = "podxodit\n";
 
 // The key is tried as entered, then turned; each trial shows the key it tries
-// and reports the first placement that fits, or that none does.
+// and reports the first placement that fits, or that none does. One for each
+// orientation, in order.
 struct Trial {
   std::optional<Matrix> (*turn)(const Matrix&);  // none for the key as entered
   bool swaps_sizes;
@@ -41,6 +43,8 @@ constexpr Trial trials[] = {
     {rotate_270, true, "povorot na 270 gradusov\n", turned_fits,
      "pri povorote na 270 gradusov kluch ne podxodit\n"},
 };
+
+const Trial& trial_for(Orientation orientation) { return trials[static_cast<int>(orientation) / 90]; }
 
 void ask_size(Console& console, std::string_view prompt, int32_t& size) {
   put_text(console.out, prompt);
@@ -109,9 +113,11 @@ int report_write_failure(Console& console) {
   return 1;
 }
 
-// Shows the key as the trial turns it, searches the lock for it and reports.
-// Gives false, after saying so, when a turned copy's storage cannot be had.
-bool run_trial(Console& console, const Trial& trial, const Matrix& lock, const Matrix& key) {
+// Shows the key as the orientation turns it, searches the lock for it and
+// reports. Gives false, after saying so, when a turned copy's storage cannot
+// be had.
+bool run_rotated_trial(Console& console, Orientation orientation, const Matrix& lock, const Matrix& key) {
+  const Trial& trial = trial_for(orientation);
   std::optional<Matrix> turned;
   if (trial.turn) {
     turned = trial.turn(key);
@@ -155,8 +161,9 @@ int run_dialogue(Console& console) {
   ask_cells(console, "vvod matrizi zamka\n", *lock);
   ask_cells(console, "vvod matrizi klucha\n", *key);
   echo_matrix(console, "matriza zamka\n", *lock);
-  for (const Trial& trial : trials)
-    if (!run_trial(console, trial, *lock, *key)) return 1;
+  for (Orientation orientation :
+       {Orientation::as_entered, Orientation::turned_90, Orientation::turned_180, Orientation::turned_270})
+    if (!run_rotated_trial(console, orientation, *lock, *key)) return 1;
 
   // Every result is on the screen before the key wait.
   if (!flush(console.out)) return report_write_failure(console);

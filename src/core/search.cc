@@ -67,7 +67,7 @@ bool row_offsets_first(const Teeth& teeth, const Patterns& p, LastOffsets last, 
                                                              (clash_update_cost * span_words + call_cost);
   int64_t cheapest_test = INT64_MAX;
   for (std::size_t i = 0; i < teeth.count; ++i)
-    cheapest_test = std::min<int64_t>(cheapest_test, teeth.end_word[i] - teeth.first_word[i] + test_cost);
+    cheapest_test = std::min<int64_t>(cheapest_test, row_test_cost(teeth, i));
   return by_row_offsets < (last.down + 1) * (last.right + 1) * cheapest_test;
 }
 

@@ -53,8 +53,7 @@ Progress search_by_placements(const Matrix& lock, const Teeth& teeth, LastOffset
   for (int32_t r = 0; r + 1 < window_rows; ++r) pack_solid_row(lock, window, r);
 
   int64_t all_tests = 0;
-  for (std::size_t i = 0; i < teeth.count; ++i)
-    all_tests += teeth.end_word[i] - teeth.first_word[i] + test_cost;
+  for (std::size_t i = 0; i < teeth.count; ++i) all_tests += row_test_cost(teeth, i);
   const int64_t per_placement = tests_per_placement * ((all_tests + static_cast<int64_t>(teeth.count) - 1) /
                                                        static_cast<int64_t>(teeth.count));
   int64_t work = 0;
@@ -72,7 +71,7 @@ Progress search_by_placements(const Matrix& lock, const Teeth& teeth, LastOffset
       for (; tested < teeth.count; ++tested) {
         std::size_t slot = top_slot + static_cast<std::size_t>(teeth.key_rows[i]);
         if (slot >= window.rows) slot -= window.rows;
-        work += teeth.end_word[i] - teeth.first_word[i] + test_cost;
+        work += row_test_cost(teeth, i);
         if (clashes(&window.masks[slot * window.words_per_row], &teeth.masks[i * teeth.words_per_row],
                     teeth.first_word[i], teeth.end_word[i], first_col))
           break;

@@ -1,10 +1,12 @@
 // The two searches that find_placement chooses between, and what they share.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/key_masks.h"
 #include "core/matrix.h"
+#include "core/search_cost.h"
 #include "core/search_tuning.h"
 
 // The last row and column offsets. 64-bit: a negative key size can push
@@ -13,6 +15,12 @@ struct LastOffsets {
   int64_t down;
   int64_t right;
 };
+
+// Word operations of testing tooth row i against a lock row: its words that
+// hold teeth, and the setup.
+inline int64_t row_test_cost(const Teeth& teeth, std::size_t i) {
+  return int64_t{teeth.end_word[i]} - teeth.first_word[i] + test_cost;
+}
 
 // What the search placement by placement found before its budget ran out.
 struct Progress {

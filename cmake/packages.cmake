@@ -29,6 +29,7 @@ if(Git_FOUND AND EXISTS ${PROJECT_SOURCE_DIR}/.git)
   # Each line "MODE PATH", as cpack checks again before it packs them.
   execute_process(COMMAND ${GIT_EXECUTABLE} ls-files -s WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE tracked)
   string(REGEX REPLACE " [0-9a-f]+ [0-9]+\t" " " CPACK_KEYFIT_TRACKED_FILES "${tracked}")
+  set(CPACK_KEYFIT_GIT ${GIT_EXECUTABLE})
   string(REGEX MATCHALL "[^\n]+" tracked_lines "${CPACK_KEYFIT_TRACKED_FILES}")
   foreach(line IN LISTS tracked_lines)
     string(REGEX MATCH "^(100644|100755) ([^\"$;]+)$" tracked "${line}")

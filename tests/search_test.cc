@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/orientation.h"
 #include "core/search_tuning.h"
 #include "matrix_rows.h"
 #include "plain_search.h"
@@ -112,6 +113,18 @@ TEST(FindPlacement, AgreesWithThePlainSearch) {
     const Placement got = find_placement(lock, key);
     ASSERT_EQ(shown(got), shown(want)) << "round " << round << ": lock " << lock_rows << "x" << lock_cols
                                        << ", key " << key_rows << "x" << key_cols;
+    // Each turned search, from the key as entered, against the plain search
+    // of a turned copy.
+    SharedLock shared;
+    for (const auto& [turn, rotate] :
+         {std::pair{Orientation::turned_90, &rotate_90}, std::pair{Orientation::turned_180, &rotate_180},
+          std::pair{Orientation::turned_270, &rotate_270}}) {
+      const std::string want_turned = shown(plain_find_placement(lock, *rotate(key)));
+      ASSERT_EQ(shown(find_turned_placement(lock, key, turn, shared)), want_turned)
+          << "round " << round << ", turned " << static_cast<int>(turn);
+      ASSERT_EQ(shown(find_turned_placement_by_cells(lock, key, turn)), want_turned)
+          << "round " << round << ", turned " << static_cast<int>(turn) << ", by cells";
+    }
   }
 }
 

@@ -36,6 +36,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "core/bit_rows.h"
 #include "core/key_masks.h"
@@ -95,6 +96,23 @@ Placement find_placement_by_cells(const Matrix& lock, const Matrix& key) {
   return {};
 }
 
+Placement find_turned_placement_by_cells(const Matrix& lock, const Matrix& key, Orientation turn) {
+  const int64_t rows = turned_rows(key, turn);
+  const int64_t cols = turned_cols(key, turn);
+  const LastOffsets last = {.down = lock.rows - rows, .right = lock.cols - cols};
+  if (!has_placements(last)) return {};
+  for (int64_t down = 0; down <= last.down; ++down)
+    for (int64_t right = 0; right <= last.right; ++right) {
+      bool fits = true;
+      for (int32_t i = 0; fits && i < rows; ++i)
+        for (int32_t j = 0; fits && j < cols; ++j)
+          fits = turned_cell(key, turn, i, j) != 1 ||
+                 matrix_row(lock, static_cast<int32_t>(down + i))[right + j] == 0;
+      if (fits) return {static_cast<int32_t>(right), static_cast<int32_t>(down)};
+    }
+  return {};
+}
+
 Placement find_placement(const Matrix& lock, const Matrix& key) {
   return find_placement_tuned(lock, key, {});
 }
@@ -122,4 +140,13 @@ Placement find_placement_tuned(const Matrix& lock, const Matrix& key, SearchTuni
   }
   return search_by_row_offsets(lock, key, teeth, static_cast<Patterns&&>(patterns), last, start,
                                tuning.method);
+}
+
+Placement find_turned_placement(const Matrix& lock, const Matrix& key, Orientation turn, SharedLock&) {
+  if (turn == Orientation::as_entered) return find_placement(lock, key);
+  std::optional<Matrix> turned = turn == Orientation::turned_90    ? rotate_90(key)
+                                 : turn == Orientation::turned_180 ? rotate_180(key)
+                                                                   : rotate_270(key);
+  if (!turned) return find_turned_placement_by_cells(lock, key, turn);
+  return find_placement(lock, *turned);
 }

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 
 #include "core/matrix.h"
+#include "core/orientation.h"
 
 // Offsets of the key's top-left cell within the lock; both -1 when nothing
 // fits.
@@ -16,3 +18,15 @@ struct Placement {
 // first at which no tooth of the key (a cell equal to 1) lies over a solid
 // lock cell (any cell other than 0).
 Placement find_placement(const Matrix& lock, const Matrix& key);
+
+// What the searches of one lock in the key's four orientations share: what
+// one of them made of the lock, made once by the first search that needs it,
+// on whichever thread it runs.
+struct SharedLock {
+  std::once_flag made;
+};
+
+// find_placement for the key turned by `turn`, from the key as entered: the
+// placement is that of the turned key's top-left cell. Safe to call for the
+// four orientations at once from four threads, with one SharedLock.
+Placement find_turned_placement(const Matrix& lock, const Matrix& key, Orientation turn, SharedLock& shared);

@@ -28,3 +28,6 @@ Placement find_placement_tuned(const Matrix& lock, const Matrix& key, SearchTuni
 // The same search, cell by cell and with no storage of its own: what
 // find_placement falls back on when it cannot have storage for its masks.
 Placement find_placement_by_cells(const Matrix& lock, const Matrix& key);
+
+// The same for the key turned by `turn`, read from the key as entered.
+Placement find_turned_placement_by_cells(const Matrix& lock, const Matrix& key, Orientation turn);

@@ -24,7 +24,7 @@ std::size_t fill_from_string(void* context, char* data, std::size_t size, int& e
 int drain_to_output(void* context, const char* data, std::size_t size) {
   auto& m = *static_cast<MemoryConsole*>(context);
   m.written.push_back(size);
-  if (m.output_error != 0 && m.failing_writes > 0) {
+  if (m.output_error != 0 && m.written.size() > m.good_writes && m.failing_writes > 0) {
     --m.failing_writes;
     return m.output_error;
   }

@@ -53,10 +53,6 @@ bool is_console(HANDLE handle) {
   return GetConsoleMode(handle, &mode) != FALSE;
 }
 
-}  // namespace
-
-namespace {
-
 // One WriteFile to the handle in context.
 Written write_some(void* context, const char* data, std::size_t size) {
   const HANDLE handle = *static_cast<const HANDLE*>(context);

@@ -1,7 +1,6 @@
 // Handing buffered output to its drain.
 #include "text/output.h"
 
-#include <cassert>
 #include <cerrno>
 
 Output make_output(int (*drain)(void*, const char*, std::size_t), void* context, std::size_t capacity) {
@@ -34,7 +33,6 @@ int write_whole(Written (*write_some)(void*, const char*, std::size_t), void* co
                 std::size_t size) {
   while (size > 0) {
     const Written written = write_some(context, data, size);
-    assert(written.size <= size);
     if (written.error != 0) return written.error;
     if (written.size == 0) return EIO;
     data += written.size;

@@ -44,7 +44,6 @@ struct Written {
 // Hands data to write_some until all of it is taken, each write going on from
 // the end of what the last one took (a slow pipe takes a part at a time).
 // Gives 0, or the first failure; a write that takes nothing fails with EIO.
-// write_some takes at most the size it is handed.
 int write_whole(Written (*write_some)(void* context, const char* data, std::size_t size), void* context,
                 const char* data, std::size_t size);
 

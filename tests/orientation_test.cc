@@ -62,6 +62,18 @@ TEST(Rotate, EveryCellValueIsKept) {
   }
 }
 
+TEST(TurnedCellDeathTest, CellsOutsideTheTurnedKeyStopACheckedBuild) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "the assertions are compiled out of this build";
+#endif
+  // 2 x 3 as entered, 3 x 2 turned by 90 or 270 degrees.
+  const Matrix key = from_rows({{1, 2, 3}, {4, 5, 6}});
+  EXPECT_DEATH(turned_cell(key, Orientation::turned_90, 3, 0), "i < turned_rows");
+  EXPECT_DEATH(turned_cell(key, Orientation::turned_270, 0, 2), "j < turned_cols");
+  EXPECT_DEATH(turned_cell(key, Orientation::turned_180, 0, -1), "j >= 0");
+  EXPECT_DEATH(turned_cell(key, Orientation::as_entered, 2, 0), "i < turned_rows");
+}
+
 TEST(Rotate, SizesWithoutCells) {
   struct Case {
     const char* name;

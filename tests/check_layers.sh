@@ -14,23 +14,34 @@ root=$(pwd -P)
 layers="text core console dialogue"
 
 # folder_of FILE NAME QUOTED: the entry of src/ that `#include NAME` in FILE
-# reaches (the file's own name for a file at the top of src/), searched as the compiler
-# does: beside FILE for a quoted name, then in src/. Prints nothing for a
-# header from outside src/, and "?" for a quoted name found nowhere.
+# reaches (the file's own name for a file at the top of src/), searched as
+# the compiler does: beside FILE for a quoted name, then in src/. Prints
+# nothing for a header from outside src/, and "?" for a quoted name found
+# nowhere or out of src/.
 folder_of() {
-  dir=$(dirname "$1")
+  case "$1" in
+    */*) dir=${1%/*} ;;
+    *) dir=. ;;
+  esac
   bases=.
   [ "$3" = quoted ] && bases="$dir ."
   for base in $bases; do
     [ -f "$base/$2" ] || continue
-    real=$(cd "$(dirname "$base/$2")" && pwd -P)
-    case "$real/" in
-      "$root"/*)
-        relative=${real#"$root"}
-        relative=${relative#/}
-        if [ -z "$relative" ]; then basename "$2"; else echo "${relative%%/*}"; fi
+    path=$base/$2
+    case "$path" in
+      ../* | */../* | */./* | */.. | */.)
+        # Where the path really leads.
+        real=$(cd "$(dirname "$path")" && pwd -P)
+        case "$real/" in
+          "$root"/*) relative=${real#"$root"} relative=${relative#/} ;;
+          *) relative="?" ;;  # out of src/
+        esac
+        if [ -z "$relative" ]; then basename "$path"; else echo "${relative%%/*}"; fi
         ;;
-      *) echo "?" ;;  # through a link out of src/
+      *)
+        path=${path#./}
+        echo "${path%%/*}"
+        ;;
     esac
     return
   done

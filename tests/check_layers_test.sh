@@ -11,24 +11,34 @@ scratch=$(mktemp -d) || exit 2
 trap 'rm -rf "$scratch"' EXIT
 status=0
 
-# case NAME WANT COMMAND: COMMAND, run in a fresh copy of src/, breaks it; the
-# check must then fail with a line holding WANT.
+# case_of NAME WANT COMMAND: COMMAND, run in a fresh copy of src/, breaks it;
+# the check must then fail with a line holding WANT, or pass for no WANT.
+# The cases run side by side, each in a copy of its own, and say what went
+# wrong in their .out file.
+cases=0
 case_of() {
-  name=$1
-  want=$2
-  rm -rf "$scratch/tree"
-  mkdir "$scratch/tree" && cp -R "$source_dir/src" "$scratch/tree/" || exit 2
-  (cd "$scratch/tree/src" && eval "$3") || {
-    echo "$name: the fault cannot be made"
-    exit 2
-  }
-  report=$(sh "$check" "$scratch/tree")
-  check_status=$?
-  if [ "$check_status" -ne 1 ] || ! printf '%s\n' "$report" | grep -qF -- "$want"; then
-    echo "$name: the check gives status $check_status and not \"$want\":"
+  cases=$((cases + 1))
+  tree=$scratch/$cases
+  (
+    mkdir "$tree" && cp -R "$source_dir/src" "$tree/" || {
+      echo "$1: src/ cannot be copied"
+      exit 2
+    }
+    (cd "$tree/src" && eval "$3") || {
+      echo "$1: the fault cannot be made"
+      exit 2
+    }
+    report=$(sh "$check" "$tree")
+    check_status=$?
+    if [ -z "$2" ]; then
+      [ "$check_status" -ne 0 ] || exit 0
+      echo "$1: the check gives status $check_status:"
+    else
+      [ "$check_status" -ne 1 ] || ! printf '%s\n' "$report" | grep -qF -- "$2" || exit 0
+      echo "$1: the check gives status $check_status and not \"$2\":"
+    fi
     printf '%s\n' "$report" | sed 's/^/    /'
-    status=1
-  fi
+  ) >"$tree.out" 2>&1 &
 }
 
 case_of "core renamed" "src/core/ is missing" 'mv core kernel'
@@ -52,12 +62,15 @@ case_of "core includes unistd.h" "core/matrix.cc includes an operating-system he
 case_of "a file at the top of src/" "src/extra.h is neither main.cpp nor in a layer's folder" 'touch extra.h'
 case_of "main.cpp gone" "src/main.cpp is missing" 'rm main.cpp'
 
-rm -rf "$scratch/tree"
-mkdir "$scratch/tree" && cp -R "$source_dir/src" "$scratch/tree/" || exit 2
-report=$(sh "$check" "$scratch/tree") || {
-  echo "the copy left as it is fails:"
-  printf '%s\n' "$report" | sed 's/^/    /'
-  status=1
-}
+case_of "the copy left as it is" "" ':'
+wait
+i=0
+while [ "$i" -lt "$cases" ]; do
+  i=$((i + 1))
+  if [ -s "$scratch/$i.out" ]; then
+    cat "$scratch/$i.out"
+    status=1
+  fi
+done
 [ "$status" -ne 0 ] || echo "the layer check fails on each broken copy of src/ and passes on the copy left as it is"
 exit $status

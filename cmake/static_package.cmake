@@ -1,0 +1,13 @@
+# The package of a static program for Linux (zig-linux-static.cmake): cpack in
+# the build folder makes keyfit-VERSION-linux-ARCH-static.tar.gz, ARCH x86_64
+# or arm64, holding in one folder keyfit (stripped), its manual keyfit.1, the
+# README and the LICENSE. The Debian package stays the one of the Debian
+# toolchain (the preset release).
+install(TARGETS keyfit RUNTIME DESTINATION . COMPONENT static_tarball)
+install(FILES ${PROJECT_BINARY_DIR}/keyfit.1 ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .
+        COMPONENT static_tarball)
+set(CPACK_GENERATOR TGZ)
+set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL static_tarball)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+set(CPACK_PACKAGE_FILE_NAME keyfit-${PROJECT_VERSION}-linux-${static_package_arch}-static)

@@ -84,7 +84,9 @@ echo "+ the same commit built again in $again/keyfit-built-again"
   cd "$again/keyfit-built-again"
   git checkout -q --detach "$(git -C "$OLDPWD" rev-parse HEAD)"
   for arch in x86_64 arm64; do
-    (cmake --preset linux-static-$arch && cmake --build --preset linux-static-$arch &&
+    # keyfit alone: the tests ran in the first build, and their build changes
+    # nothing in the tarball.
+    (cmake --preset linux-static-$arch -DBUILD_TESTING=OFF && cmake --build --preset linux-static-$arch &&
       cpack --preset linux-static-$arch) >"$logs/again-$arch.log" 2>&1 &
     echo $! >"$logs/again-$arch.pid"
   done

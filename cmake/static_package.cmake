@@ -10,4 +10,13 @@ set(CPACK_GENERATOR TGZ)
 set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL static_tarball)
 set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+# In a folder of the package's name, as a tarball is unpacked.
+set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
 set(CPACK_PACKAGE_FILE_NAME keyfit-${PROJECT_VERSION}-linux-${static_package_arch}-static)
+# Only once the whole suite has passed on the program as it is.
+option(KEYFIT_PACK_UNTESTED "Pack the static program without its tests, for a build only made to be compared" OFF)
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/static_package_tested.cmake)
+set(CPACK_KEYFIT_PACK_UNTESTED ${KEYFIT_PACK_UNTESTED})
+set(CPACK_KEYFIT_BINARY_DIR ${PROJECT_BINARY_DIR})
+set(CPACK_KEYFIT_CTEST ${CMAKE_CTEST_COMMAND})
+set(CPACK_KEYFIT_PRESET linux-static-${static_package_arch})

@@ -69,8 +69,8 @@ for arch in x86_64 arm64; do
   tarball=$(ls build-linux-static-$arch/keyfit-*-linux-$arch-static.tar.gz)
   tarballs+=("$tarball")
   folder=$(basename "$tarball" .tar.gz)
-  listing=$(tar -tzf "$tarball" | LC_ALL=C sort | tr '\n' ' ')
-  want="$folder/ $folder/LICENSE $folder/README.md $folder/keyfit $folder/keyfit.1 "
+  listing=$(tar -tzf "$tarball" | grep -v '/$' | LC_ALL=C sort | tr '\n' ' ')
+  want="$folder/LICENSE $folder/README.md $folder/keyfit $folder/keyfit.1 "
   [ "$listing" = "$want" ] || { echo "$tarball holds $listing, not $want" >&2; exit 1; }
   echo "$tarball: $listing"
 done
@@ -84,9 +84,10 @@ echo "+ the same commit built again in $again/keyfit-built-again"
   cd "$again/keyfit-built-again"
   git checkout -q --detach "$(git -C "$OLDPWD" rev-parse HEAD)"
   for arch in x86_64 arm64; do
-    # keyfit alone: the tests ran in the first build, and their build changes
-    # nothing in the tarball.
-    (cmake --preset linux-static-$arch -DBUILD_TESTING=OFF && cmake --build --preset linux-static-$arch &&
+    # keyfit alone, packed only to be compared: the tests ran in the first
+    # build, and their build changes nothing in the tarball.
+    (cmake --preset linux-static-$arch -DBUILD_TESTING=OFF -DKEYFIT_PACK_UNTESTED=ON &&
+      cmake --build --preset linux-static-$arch &&
       cpack --preset linux-static-$arch) >"$logs/again-$arch.log" 2>&1 &
     echo $! >"$logs/again-$arch.pid"
   done

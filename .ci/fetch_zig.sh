@@ -19,7 +19,7 @@ command -v python3 >/dev/null || { echo "python3 not found: it checks zig's tarb
 # The folder named by the integrity's digest in hexadecimal, so that another
 # version or another tarball never takes the place of this one.
 key=$(python3 -c 'import base64, sys; print(base64.b64decode(sys.argv[1].split("-", 1)[1]).hex()[:32])' "$integrity")
-cache=${XDG_CACHE_HOME:-$HOME/.cache}/keyfit-zig/$key
+cache=${XDG_CACHE_HOME:-${HOME:-/tmp}/.cache}/keyfit-zig/$key
 if [ -x "$cache/package/zig" ]; then
   echo "$cache/package"
   exit 0

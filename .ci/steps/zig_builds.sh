@@ -12,7 +12,7 @@ zig_dir=$(.ci/fetch_zig.sh)
 export PATH="$zig_dir:$PATH"
 # zig's caches (the C libraries and libc++ it builds for each target), outside
 # the repository and shared by the builds of this step.
-cache=${XDG_CACHE_HOME:-$HOME/.cache}/keyfit-zig
+cache=${XDG_CACHE_HOME:-${HOME:-/tmp}/.cache}/keyfit-zig
 export ZIG_GLOBAL_CACHE_DIR=$cache/global ZIG_LOCAL_CACHE_DIR=$cache/local
 echo "zig $(zig version) from $zig_dir"
 
@@ -35,7 +35,10 @@ status=0
 for preset in "${presets[@]}"; do
   if wait "$(cat "$logs/$preset.pid")"; then
     echo "$preset: passed in $(cat "$logs/$preset.time") s"
-    grep -E "tests passed|takes from the C library|compiler calls on its own|CPack: - package: " "$logs/$preset.log" | sed 's/^/  /' || true
+    grep -E "tests passed|CPack: - package: " "$logs/$preset.log" | sed 's/^/  /' || true
+    # What the C library check found, which ctest shows only on a failure.
+    grep -h -e "^keyfit takes from the C library" -e "^and the compiler calls on its own" \
+      "build-$preset/Testing/Temporary/LastTest.log" | sed 's/^/  /' || true
   else
     status=1
     echo "$preset: failed after $(cat "$logs/$preset.time") s" >&2

@@ -3,6 +3,10 @@
 # or arm64, holding in one folder keyfit (stripped), its manual keyfit.1, the
 # README and the LICENSE. The Debian package stays the one of the Debian
 # toolchain (the preset release).
+if(NOT CMAKE_STRIP MATCHES "llvm-strip" AND NOT cross_runs_natively)
+  message(FATAL_ERROR "llvm-strip not found: it strips the ${CMAKE_SYSTEM_PROCESSOR} program for its package, "
+                      "which the host's strip cannot read (Debian: the package llvm-14)")
+endif()
 install(TARGETS keyfit RUNTIME DESTINATION . COMPONENT static_tarball)
 install(FILES ${PROJECT_BINARY_DIR}/keyfit.1 ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .
         COMPONENT static_tarball)

@@ -1,14 +1,21 @@
 #!/usr/bin/env bash
 # The README's two commands, copied as they stand, on a freshly made Debian 12
-# (debootstrap --variant=minbase): no compiler, no CMake, no sudo. Not a step
-# of CI, as it needs the network and a few minutes; run it as root:
-#   .ci/fresh_machine.sh FOLDER [BASE]
-# FOLDER is made and holds the chroot; BASE, if given, is a minbase chroot made
-# before, copied instead of running debootstrap again. The chroot sees the
+# or 13 (debootstrap --variant=minbase): no compiler, no CMake, no sudo. Not a
+# step of CI, as it needs the network and a few minutes; run it as root:
+#   .ci/fresh_machine.sh [--suite SUITE] FOLDER [BASE]
+# SUITE is Debian's name for the release, bookworm (Debian 12, the default) or
+# trixie (Debian 13). FOLDER is made and holds the chroot; BASE, if given, is
+# a minbase chroot of that suite made before, copied instead of running
+# debootstrap again. The chroot sees the
 # host's /dev, /dev/pts and /proc through bind mounts in a mount namespace of
 # its own, so they go away when the script ends.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+suite=bookworm
+if [ "${1:-}" = --suite ]; then
+  suite=$2
+  shift 2
+fi
 root=$1
 base=${2:-}
 
@@ -16,7 +23,7 @@ base=${2:-}
 if [ -n "$base" ]; then
   cp -a "$base" "$root"
 else
-  debootstrap --variant=minbase bookworm "$root" http://deb.debian.org/debian
+  debootstrap --variant=minbase "$suite" "$root" http://deb.debian.org/debian
 fi
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 # The tracked files only, as a clone would have them.

@@ -2,6 +2,12 @@
 # portable tests, the end-to-end transcripts, and the key wait and job
 # control at a pseudo-terminal, whose calls and signals qemu-user carries
 # through to the system.
+# A static build for the host's own processor (zig-linux-static.cmake) runs
+# natively, its whole suite as a native build does.
+if(cross_runs_natively)
+  gtest_discover_tests(keyfit_tests DISCOVERY_TIMEOUT 30)
+  return()
+endif()
 if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
   message(FATAL_ERROR "${cross_qemu} not found (Debian: qemu-user): the tests of this cross build cannot run; "
                       "-DBUILD_TESTING=OFF builds keyfit alone")

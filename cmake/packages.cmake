@@ -1,5 +1,6 @@
 # The packages, made by cpack in the build folder: the Debian package, or on
-# Windows the ZIP, each with a stripped program; and from a git checkout the
+# Windows the ZIP, or for a static Linux build the tarball, each with a
+# stripped program; and from a git checkout the
 # source package. The same commit gives the same packages byte for byte
 # (reproducible.cmake, at_cpack_time.cmake).
 set(CPACK_PACKAGE_NAME keyfit)
@@ -15,6 +16,10 @@ include(cmake/debian_package.cmake)
 # On Windows the package is keyfit-VERSION-win64.zip instead.
 if(WIN32)
   include(cmake/windows_package.cmake)
+endif()
+# A static program for Linux built by zig: keyfit-VERSION-linux-ARCH-static.tar.gz.
+if(static_package_arch)
+  include(cmake/static_package.cmake)
 endif()
 
 # The source package, keyfit-VERSION.tar.gz: what git tracks, each file with

@@ -3,6 +3,7 @@
 # that keyfit builds on every POSIX system (macOS and the BSDs as Linux).
 # Lists the C functions taken and fails on any that the allowlist lacks.
 # Usage: check_c_library.sh NM ALLOWLIST OBJECT_OR_ARCHIVE...
+# (NM reads the objects' format: for Mach-O, llvm-nm.)
 nm_tool=$1
 allowlist=$2
 shift 2
@@ -21,9 +22,13 @@ taken=$(echo "$symbols" | awk '
   }' | sort)
 [ -n "$taken" ] || { echo "no symbols found in $*" >&2; exit 2; }
 
+# keyfit's sources, beside this script's folder, for the calls that the
+# compiler makes on its own: keyfit's code never names them itself.
+sources=$(cd "$(dirname "$0")/../src" && pwd) || exit 2
 allowed=$(sed 's/#.*//' "$allowlist" | tr -s ' \t' '\n\n' | grep -v '^$' | sort -u)
 status=0
 functions=
+compilers=
 for name in $taken; do
   case $name in
     # The compiler's, not the C library's: the stack protector
@@ -34,6 +39,25 @@ for name in $taken; do
     # libgcc's arithmetic helpers, named by operation, mode and operand
     # count: 64-bit division and bit counts on 32-bit processors.
     __*[ds]i[234]) continue ;;
+    # Calls that clang makes on its own, in place of what keyfit's code
+    # writes, to functions the C library has on those systems though neither
+    # ISO C nor POSIX.1-2008 defines them:
+    # - bcmp for a memcmp whose result is only compared with zero (Linux,
+    #   musl as glibc, and macOS);
+    # - bzero (macOS on arm64) and __bzero (macOS on x86-64) for a memset to
+    #   zero;
+    # - __chkstk_darwin, which touches a large stack frame page by page
+    #   (macOS);
+    # - __availability_version_check, which asks for the system's version
+    #   where code is guarded by __builtin_available (macOS).
+    bcmp | bzero | __bzero | __chkstk_darwin | __availability_version_check)
+      if grep -rqw "$name" "$sources"; then
+        echo "takes $name, which keyfit's code names itself in $(grep -rlw "$name" "$sources" | head -1): not POSIX.1-2008 or ISO C"
+        status=1
+      fi
+      compilers="$compilers $name"
+      continue
+      ;;
     # The C++ runtime: keyfit takes nothing from it but the headers, so that
     # it loads no more than a plain C program does.
     _Z*)
@@ -57,4 +81,5 @@ for name in $taken; do
   fi
 done
 echo "keyfit takes from the C library:" $(echo $functions | tr ' ' '\n' | sort -u)
+[ -z "$compilers" ] || echo "and the compiler calls on its own:" $compilers
 exit $status

@@ -15,6 +15,10 @@ packages+=(git diffoscope)
 # The Linux builds for other processors: Debian's cross compilers, and
 # qemu-user for their tests.
 packages+=(g++-i686-linux-gnu g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user)
+# The builds with zig (fetched by .ci/fetch_zig.sh with npm, which the machine
+# has): llvm-nm, which reads the macOS programs' Mach-O objects, and
+# llvm-strip, which strips the static arm64 program.
+packages+=(llvm-14)
 
 missing=()
 for package in "${packages[@]}"; do

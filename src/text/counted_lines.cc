@@ -18,8 +18,8 @@ namespace {
   return count;
 }
 
-// 10^longest_count, the first count too long.
-constexpr uint64_t count_limit = [] {
+// 10^longest_count, the first count too long (for the assertion alone).
+[[maybe_unused]] constexpr uint64_t count_limit = [] {
   uint64_t limit = 1;
   for (std::size_t i = 0; i < longest_count; ++i) limit *= 10;
   return limit;

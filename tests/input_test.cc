@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -256,14 +257,17 @@ TEST(ReadInt, DialogueOnAnInputThatCannotBeRead) {
   };
   // The key's second row would come after the failure, as after the ";".
   const std::string midway = "3 3 2 2\n1 1 1\n1 0 0\n1 0 0\n1 1 ";
+  // The C library's own words for each failure: glibc's "Input/output error"
+  // is musl's "I/O error".
+  auto said = [](const char* what, int error) { return std::string(what) + std::strerror(error) + "\n"; };
   const Case cases[] = {
-      {"at the start", "", 4096, EISDIR, 0, "input_ends_at_once", "keyfit: read error: Is a directory\n", 1},
-      {"midway", midway, 4096, EIO, 0, "input_fails_midway", "keyfit: read error: Input/output error\n", 1},
-      {"midway, a byte at a time", midway, 1, EIO, 0, "input_fails_midway",
-       "keyfit: read error: Input/output error\n", 1},
+      {"at the start", "", 4096, EISDIR, 0, "input_ends_at_once", said("keyfit: read error: ", EISDIR), 1},
+      {"midway", midway, 4096, EIO, 0, "input_fails_midway", said("keyfit: read error: ", EIO), 1},
+      {"midway, a byte at a time", midway, 1, EIO, 0, "input_fails_midway", said("keyfit: read error: ", EIO),
+       1},
       {"and then the reader gone", midway, 4096, EIO, EPIPE, nullptr, "", 1},
-      {"and then the disk full", midway, 4096, EIO, ENOSPC, nullptr,
-       "keyfit: write error: No space left on device\n", 1},
+      {"and then the disk full", midway, 4096, EIO, ENOSPC, nullptr, said("keyfit: write error: ", ENOSPC),
+       1},
       {"no failure at the end", midway, 4096, 0, 0, "input_fails_midway", "", 0},
   };
   for (const Case& c : cases) {

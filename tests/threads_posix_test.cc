@@ -77,6 +77,12 @@ int count_and_drain(void* context, const char* data, std::size_t size) {
 void count_at_key_wait() { seen.at_key_wait = thread_count(); }
 
 TEST(ThreadedDialogue, NoThreadWithOneProcessorAndNoneLeftAtTheKeyWait) {
+  // A worker first, so that a thread a runtime keeps of its own once there
+  // are threads (ThreadSanitizer's) is counted in what the test starts with.
+  Worker first;
+  ASSERT_TRUE(start_worker(
+      first, [](void*) {}, nullptr));
+  join_worker(first);
   const int alone = thread_count();
   if (alone < 0) GTEST_SKIP() << "no list of a process's threads here";
   // A lock of 120 x 120 and a key of 40 x 40 whose searches take a while.

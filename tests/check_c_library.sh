@@ -44,6 +44,9 @@ for name in $taken; do
       ;;
     # errno, as glibc, macOS and the BSDs reach it.
     __errno_location | __error | __errno) function=errno ;;
+    # The assert macro's report of a failed assertion, in builds that keep
+    # assertions, as glibc, macOS and the BSDs name it.
+    __assert_fail | __assert_rtn | __assert2 | __assert) function=assert ;;
     # The checked forms that _FORTIFY_SOURCE puts in place of the plain ones.
     __*_chk) function=$(echo "$name" | sed 's/^__//; s/_chk$//') ;;
     *) function=$name ;;

@@ -111,6 +111,9 @@ TEST(EndToEnd, SearchesWhoseThreadsCannotBeStartedRunOnTheDialoguesThread) {
 #if KEYFIT_SANITIZED
   GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
 #endif
+#ifdef KEYFIT_EMULATOR
+  GTEST_SKIP() << "qemu-user keeps the address-space limit for itself: every thread would start";
+#endif
   // Each thread's stack takes megabytes of address space: under the least
   // limit that keyfit runs in at all no thread can be started, and from
   // there up a few more megabytes at a time, first one and then more.

@@ -1,6 +1,7 @@
 // The dialogue, step by step as the user sees it.
 #include "dialogue/dialogue.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -158,8 +159,7 @@ void search_share(void* share) {
 }
 
 void start_searches(Searches& searches, int processors) {
-  searches.share_count =
-      processors > 1 ? (processors < orientation_count ? processors : orientation_count) : 0;
+  searches.share_count = processors > 1 ? std::min(processors, orientation_count) : 0;
   for (int t = 0; t < searches.share_count; ++t) {
     Searches::Share& share = searches.shares[t];
     share.searches = &searches;

@@ -3,7 +3,7 @@
 # stack protection, a position-independent program, and relocations made
 # read-only once the program is loaded. Not with the sanitizers, which check
 # more their own way, and not where the toolchain has no such flags (Windows).
-if(WIN32 OR KEYFIT_SANITIZE OR KEYFIT_FUZZ)
+if(WIN32 OR KEYFIT_SANITIZE OR KEYFIT_THREAD_SANITIZE OR KEYFIT_FUZZ)
   return()
 endif()
 include(CheckLinkerFlag)

@@ -1,11 +1,18 @@
 # Instrumented builds: everything under AddressSanitizer and
-# UndefinedBehaviorSanitizer, or the libFuzzer build (clang only), where
-# everything is instrumented for coverage and checked by the sanitizers and by
-# the assertions.
+# UndefinedBehaviorSanitizer, everything under ThreadSanitizer (for the
+# searches on threads of their own), or the libFuzzer build (clang only),
+# where everything is instrumented for coverage and checked by the sanitizers
+# and by the assertions.
 option(KEYFIT_SANITIZE "Build everything with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 if(KEYFIT_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
+endif()
+
+option(KEYFIT_THREAD_SANITIZE "Build everything with ThreadSanitizer" OFF)
+if(KEYFIT_THREAD_SANITIZE)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
 endif()
 
 option(KEYFIT_FUZZ "Build the libFuzzer target for the dialogue" OFF)

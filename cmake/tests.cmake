@@ -13,6 +13,8 @@ set(keyfit_portable_tests
     tests/counted_lines_test.cc
     tests/number_line_test.cc
     tests/dialogue_test.cc
+    tests/threads_test.cc
+    tests/threaded_dialogue_test.cc
     tests/key_record_test.cc
     tests/memory_console.cc)
 # Tests asked for and not buildable are an error, never a run of no tests.
@@ -40,13 +42,14 @@ if(BUILD_TESTING AND NOT WIN32)
     tests/program_runner.cc
     tests/end_to_end_test.cc
     tests/key_wait_test.cc
+    tests/threads_posix_test.cc
     tests/search_cost_test.cc)
   # util: openpty, for the pseudo-terminal of the key-wait tests.
   target_link_libraries(keyfit_tests PRIVATE keyfit_dialogue GTest::gtest_main util)
   target_compile_definitions(keyfit_tests PRIVATE KEYFIT_BINARY="$<TARGET_FILE:keyfit>"
                                                  KEYFIT_TRANSCRIPTS="${CMAKE_CURRENT_SOURCE_DIR}/tests/transcripts"
                                                  KEYFIT_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
-  if(KEYFIT_SANITIZE)
+  if(KEYFIT_SANITIZE OR KEYFIT_THREAD_SANITIZE)
     target_compile_definitions(keyfit_tests PRIVATE KEYFIT_SANITIZED=1)
   endif()
   add_dependencies(keyfit_tests keyfit)

@@ -1,7 +1,8 @@
 // Fuzzing the dialogue: any bytes as standard input. What must always hold:
 // the run ends with status 0, every line it prints is one of the dialogue's
 // own, and each report agrees with the plain cell-by-cell search, as does
-// the search with each of its strategies forced.
+// the search with each of its strategies forced; with the searches on
+// threads of their own or not.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -139,9 +140,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     require_agreement(*typed.lock, turned, want.back());
   }
 
+  // The searches on the dialogue's own thread, or on threads of their own,
+  // one to each of two, three or four processors.
+  const int processors = 1 + static_cast<int>(size / 7 % 4);
   MemoryConsole m;
   bind_memory_console(m, input, 1 + size % 7, 64);
-  require(run_dialogue(m.console) == 0);
+  require(run_dialogue(m.console, processors) == 0);
   require(m.errors.empty() && m.key_waits == 1);
   require(!m.output.empty() && m.output.back() == '\n');
 

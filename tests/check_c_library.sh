@@ -32,10 +32,11 @@ compilers=
 for name in $taken; do
   case $name in
     # The compiler's, not the C library's: the stack protector
-    # (-fstack-protector-strong), the sanitizers' runtime (KEYFIT_SANITIZE),
+    # (-fstack-protector-strong), the sanitizers' runtime (KEYFIT_SANITIZE,
+    # KEYFIT_THREAD_SANITIZE),
     # and the linker's table of addresses.
     __stack_chk_fail | __stack_chk_fail_local | __stack_chk_guard | _GLOBAL_OFFSET_TABLE_) continue ;;
-    __asan_* | __ubsan_* | __lsan_* | __sanitizer_*) continue ;;
+    __asan_* | __ubsan_* | __lsan_* | __tsan_* | __sanitizer_*) continue ;;
     # libgcc's arithmetic helpers, named by operation, mode and operand
     # count: 64-bit division and bit counts on 32-bit processors.
     __*[ds]i[234]) continue ;;

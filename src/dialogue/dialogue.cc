@@ -1,6 +1,7 @@
 // The dialogue, step by step as the user sees it.
 #include "dialogue/dialogue.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <optional>
 #include <string_view>
 
+#include "console/threads.h"
 #include "core/matrix.h"
 #include "core/orientation.h"
 #include "core/search.h"
@@ -20,6 +22,14 @@ constexpr CountedLineForm cell_prompt = {"vvedite element [", "][", "]\n"};
 static_assert(fits(cell_prompt));
 
 constexpr std::string_view turned_fits = "podxodit\n";
+
+// The orientations in the order they are tried; each one's index picks its
+// trial and its search.
+constexpr Orientation orientations[] = {Orientation::as_entered, Orientation::turned_90,
+                                        Orientation::turned_180, Orientation::turned_270};
+constexpr int orientation_count = sizeof orientations / sizeof orientations[0];
+
+int orientation_index(Orientation orientation) { return static_cast<int>(orientation) / 90; }
 
 // The key is tried as entered, then turned; each trial shows the key it tries
 // and reports the first placement that fits, or that none does. One for each
@@ -44,7 +54,9 @@ constexpr Trial trials[] = {
      "pri povorote na 270 gradusov kluch ne podxodit\n"},
 };
 
-const Trial& trial_for(Orientation orientation) { return trials[static_cast<int>(orientation) / 90]; }
+static_assert(sizeof trials / sizeof trials[0] == orientation_count);
+
+const Trial& trial_for(Orientation orientation) { return trials[orientation_index(orientation)]; }
 
 void ask_size(Console& console, std::string_view prompt, int32_t& size) {
   put_text(console.out, prompt);
@@ -123,10 +135,77 @@ int report_read_failure(Console& console) {
   return 1;
 }
 
-// Shows the key as the orientation turns it, searches the lock for it and
-// reports. Gives false, after saying so, when a turned copy's storage cannot
-// be had.
-bool run_rotated_trial(Console& console, Orientation orientation, const Matrix& lock, const Matrix& key) {
+// The searches of the four orientations, started once the key is read, so
+// that they run while the lock and the earlier trials are printed. Each
+// search takes the key as entered and needs no turned copy. With processors
+// to spare, up to one thread to an orientation; with fewer than four, each
+// thread takes whole orientations, the first ones the first thread; with one
+// processor, or for a thread that cannot be started, the dialogue's own
+// thread searches each orientation when its trial comes.
+struct Searches {
+  const Matrix& lock;
+  const Matrix& key;
+  SharedLock shared{};
+  Placement found[orientation_count] = {};
+  bool searched[orientation_count] = {};  // found is final, as the dialogue's thread sees it
+  // One thread's orientations, from first up to end.
+  struct Share {
+    Searches* searches = nullptr;
+    int first = 0;
+    int end = 0;
+    Worker worker;
+  };
+  Share shares[orientation_count] = {};
+  int share_count = 0;
+};
+
+void search_orientation(Searches& searches, int i) {
+  searches.found[i] = find_turned_placement(searches.lock, searches.key, orientations[i], searches.shared);
+}
+
+void search_share(void* share) {
+  const Searches::Share& s = *static_cast<Searches::Share*>(share);
+  for (int i = s.first; i < s.end; ++i) search_orientation(*s.searches, i);
+}
+
+void start_searches(Searches& searches, int processors) {
+  searches.share_count = processors > 1 ? std::min(processors, orientation_count) : 0;
+  for (int t = 0; t < searches.share_count; ++t) {
+    Searches::Share& share = searches.shares[t];
+    share.searches = &searches;
+    share.first = t * orientation_count / searches.share_count;
+    share.end = (t + 1) * orientation_count / searches.share_count;
+    start_worker(share.worker, search_share, &share);
+  }
+}
+
+// The placement of the key turned by the orientation: from the thread that
+// searched it, once that thread has ended, or searched here and now.
+Placement await_placement(Searches& searches, Orientation orientation) {
+  const int i = orientation_index(orientation);
+  if (searches.searched[i]) return searches.found[i];
+  for (int t = 0; t < searches.share_count; ++t) {
+    Searches::Share& share = searches.shares[t];
+    if (i < share.first || i >= share.end || !share.worker.started) continue;
+    join_worker(share.worker);
+    for (int done = share.first; done < share.end; ++done) searches.searched[done] = true;
+    return searches.found[i];
+  }
+  search_orientation(searches, i);
+  searches.searched[i] = true;
+  return searches.found[i];
+}
+
+// Joins every search thread still running, whatever the trials came to.
+void end_searches(Searches& searches) {
+  for (int t = 0; t < searches.share_count; ++t)
+    if (searches.shares[t].worker.started) join_worker(searches.shares[t].worker);
+}
+
+// Shows the key as the orientation turns it and reports the first placement
+// its search found. Gives false, after saying so, when a turned copy's
+// storage cannot be had.
+bool run_rotated_trial(Console& console, Orientation orientation, const Matrix& key, Searches& searches) {
   const Trial& trial = trial_for(orientation);
   std::optional<Matrix> turned;
   if (trial.turn) {
@@ -139,15 +218,14 @@ bool run_rotated_trial(Console& console, Orientation orientation, const Matrix& 
       return false;
     }
   }
-  const Matrix& tried = turned ? *turned : key;
-  echo_matrix(console, trial.title, tried);
-  report_placement(console.out, trial, find_placement(lock, tried));
+  echo_matrix(console, trial.title, turned ? *turned : key);
+  report_placement(console.out, trial, await_placement(searches, orientation));
   return true;
 }
 
 }  // namespace
 
-int run_dialogue(Console& console) {
+int run_dialogue(Console& console, int processors) {
   int32_t lock_rows = 0;
   int32_t lock_cols = 0;
   int32_t key_rows = 0;
@@ -170,10 +248,20 @@ int run_dialogue(Console& console) {
 
   ask_cells(console, "vvod matrizi zamka\n", *lock);
   ask_cells(console, "vvod matrizi klucha\n", *key);
+  // The searches run while the lock is echoed; each trial waits for its own.
+  Searches searches{.lock = *lock, .key = *key};
+  start_searches(searches, processors);
   echo_matrix(console, "matriza zamka\n", *lock);
-  for (Orientation orientation :
-       {Orientation::as_entered, Orientation::turned_90, Orientation::turned_180, Orientation::turned_270})
-    if (!run_rotated_trial(console, orientation, *lock, *key)) return 1;
+  bool tried_every_orientation = true;
+  for (Orientation orientation : orientations)
+    if (!run_rotated_trial(console, orientation, *key, searches)) {
+      tried_every_orientation = false;
+      break;
+    }
+  // No search thread outlives the trials: none is left running at the key
+  // wait, nor when a turned copy could not be had.
+  end_searches(searches);
+  if (!tried_every_orientation) return 1;
 
   // Every result is on the screen before the key wait.
   if (!flush(console.out)) return report_write_failure(console);
@@ -181,3 +269,5 @@ int run_dialogue(Console& console) {
   console.await_key();
   return 0;
 }
+
+int run_dialogue(Console& console) { return run_dialogue(console, processor_count()); }

@@ -6,4 +6,11 @@
 
 // Runs the whole dialogue; gives the exit status: 0, or 1 when storage could
 // not be had, the output could not be written or the input could not be read.
+// The searches of the four orientations run on threads of their own, one for
+// each of up to four of the processors, while the dialogue prints; with one
+// processor, all on the dialogue's own thread. The output is the same byte for
+// byte either way.
+int run_dialogue(Console& console, int processors);
+
+// With the processors that the system has online.
 int run_dialogue(Console& console);

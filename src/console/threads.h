@@ -1,0 +1,29 @@
+// Threads of their own for the searches: a worker runs one function on one
+// pointer and is joined by the thread that started it; and how many
+// processors there are to run them (threads_posix.cc, threads_windows.cc).
+#pragma once
+
+#include <cstddef>
+
+// Stays where it is started until it is joined: its thread reads the function
+// and the pointer from it.
+struct Worker {
+  void (*work)(void* context) = nullptr;
+  void* context = nullptr;
+  bool started = false;
+  // The platform's handle of the thread, kept as its file keeps it.
+  alignas(std::max_align_t) unsigned char thread[32] = {};
+};
+
+// Starts a thread running work(context), with the signals that the key wait
+// catches held off in it, so that they always reach the thread that waits.
+// Gives false when no thread can be started: then nothing runs, and the
+// caller does the work itself.
+bool start_worker(Worker& worker, void (*work)(void* context), void* context);
+
+// Waits until the worker's thread has ended; what it wrote is then seen by
+// the thread that joined it. For a started worker only.
+void join_worker(Worker& worker);
+
+// The processors online, at least 1.
+int processor_count();

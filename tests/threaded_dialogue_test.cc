@@ -1,0 +1,181 @@
+// The dialogue with its searches on threads of their own: the same bytes for
+// any number of processors, each report that of the plain search; and the
+// four turned searches of one lock run at once.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/threads.h"
+#include "core/orientation.h"
+#include "dialogue/dialogue.h"
+#include "memory_console.h"
+#include "plain_search.h"
+#include "transcripts.h"
+#include "workloads.h"
+
+namespace {
+
+// One processor runs every search on the dialogue's thread; two and three
+// give threads that take two orientations each; four and more, one thread
+// to an orientation.
+constexpr int processor_counts[] = {1, 2, 3, 4, 5, 64};
+
+struct ThreadedRun {
+  int status;
+  std::string output;
+  std::string errors;
+  int key_waits;
+};
+
+ThreadedRun run_with(const std::string& input, int processors, std::size_t chunk = 4096) {
+  MemoryConsole m;
+  bind_memory_console(m, input, chunk, 4096);
+  const int status = run_dialogue(m.console, processors);
+  return {status, m.output, m.errors, m.key_waits};
+}
+
+TEST(ThreadedDialogue, HandWrittenTranscriptsWhateverTheProcessors) {
+  for (const Transcript& t : all_transcripts())
+    for (int processors : processor_counts) {
+      const ThreadedRun run = run_with(t.input, processors);
+      EXPECT_EQ(run.status, 0) << t.name << ", " << processors << " processors";
+      EXPECT_EQ(run.errors, "") << t.name << ", " << processors << " processors";
+      EXPECT_EQ(run.key_waits, 1) << t.name << ", " << processors << " processors";
+      EXPECT_EQ(run.output, t.want) << t.name << ", " << processors << " processors";
+    }
+}
+
+std::string dialogue_input(const Matrix& lock, const Matrix& key) {
+  std::string text = std::to_string(lock.rows) + " " + std::to_string(lock.cols) + "\n" +
+                     std::to_string(key.rows) + " " + std::to_string(key.cols) + "\n";
+  for (const Matrix* m : {&lock, &key})
+    for (int32_t r = 0; r < m->rows; ++r) {
+      for (int32_t c = 0; c < m->cols; ++c) text += std::to_string(matrix_row(*m, r)[c]) + " ";
+      text += "\n";
+    }
+  return text;
+}
+
+// The four report lines of a transcript, in order, as "right,down"; "none"
+// for a no-fit line.
+std::vector<std::string> reports(std::string_view output) {
+  std::vector<std::string> found;
+  constexpr std::string_view fit = "vpravo na ";
+  while (!output.empty()) {
+    const std::string_view line = output.substr(0, output.find('\n'));
+    output.remove_prefix(line.size() + 1);
+    if (line.starts_with(fit)) {
+      const std::string_view rest = line.substr(fit.size());
+      const std::size_t comma = rest.find(", vniz na ");
+      const std::string_view down = rest.substr(comma + 10, rest.find(", ", comma + 10) - comma - 10);
+      found.push_back(std::string(rest.substr(0, comma)) + "," + std::string(down));
+    } else if (line.ends_with("kluch ne podxodit")) {
+      found.push_back("none");
+    }
+  }
+  return found;
+}
+
+std::string shown(Placement p) {
+  return p.right == -1 ? "none" : std::to_string(p.right) + "," + std::to_string(p.down);
+}
+
+// What the plain search finds for the key as entered and each turned copy.
+std::vector<std::string> plain_reports(const Matrix& lock, const Matrix& key) {
+  std::vector<std::string> want = {shown(plain_find_placement(lock, key))};
+  for (auto rotate : {rotate_90, rotate_180, rotate_270})
+    want.push_back(shown(plain_find_placement(lock, *rotate(key))));
+  return want;
+}
+
+struct Case {
+  std::string name;
+  Matrix lock, key;
+};
+
+// Random locks and keys, now and then of a negative size, and the adversaries
+// of the search small enough for the plain search: searches of very
+// different lengths, so that the threads end in every order.
+std::vector<Case> cases() {
+  std::vector<Case> all;
+  std::mt19937 random(20261218);
+  auto pick = [&](int32_t low, int32_t high) {
+    return std::uniform_int_distribution<int32_t>(low, high)(random);
+  };
+  for (int round = 0; round < 150; ++round) {
+    const int32_t lock_rows = pick(0, 40);
+    const int32_t lock_cols = pick(0, 140);
+    const int solid_percent = pick(0, 40);
+    Matrix lock = filled(lock_rows, lock_cols,
+                         [&](int32_t, int32_t) { return pick(0, 99) < solid_percent ? pick(-2, 3) : 0; });
+    const int32_t key_rows = pick(0, 9) == 0 ? pick(-2, 0) : pick(1, std::max(1, lock_rows));
+    const int32_t key_cols = pick(0, 9) == 0 ? pick(-2, 0) : pick(1, std::max(1, lock_cols / 2));
+    const int tooth_percent = pick(0, 100);
+    Matrix key = filled(key_rows, key_cols,
+                        [&](int32_t, int32_t) { return pick(0, 99) < tooth_percent ? 1 : pick(0, 2) * 2; });
+    all.push_back({"random " + std::to_string(round), std::move(lock), std::move(key)});
+  }
+  for (const NamedWorkload& w : workloads) {
+    Workload workload = w.make(w.test_size);
+    all.push_back({"workload " + std::string(w.name), std::move(workload.lock), std::move(workload.key)});
+  }
+  return all;
+}
+
+TEST(ThreadedDialogue, SameBytesForAnyProcessorsAndThePlainSearchsReports) {
+  for (const Case& c : cases()) {
+    const std::string input = dialogue_input(c.lock, c.key);
+    const std::vector<std::string> want = plain_reports(c.lock, c.key);
+    const ThreadedRun alone = run_with(input, 1);
+    ASSERT_EQ(alone.status, 0) << c.name;
+    ASSERT_EQ(reports(alone.output), want) << c.name;
+    for (int processors : processor_counts) {
+      // Input in pieces too, so that the prompts go out through other paths.
+      const ThreadedRun run = run_with(input, processors, processors % 2 ? 4096 : 13);
+      ASSERT_EQ(run.status, 0) << c.name << ", " << processors << " processors";
+      ASSERT_EQ(run.key_waits, 1) << c.name << ", " << processors << " processors";
+      ASSERT_EQ(run.output, alone.output) << c.name << ", " << processors << " processors";
+    }
+  }
+}
+
+// The four orientations of one lock, searched at once on four threads with
+// one SharedLock, as the dialogue searches them.
+struct TurnedSearch {
+  const Matrix* lock;
+  const Matrix* key;
+  SharedLock* shared;
+  Orientation turn;
+  Placement found;
+};
+
+void search_turned(void* context) {
+  TurnedSearch& s = *static_cast<TurnedSearch*>(context);
+  s.found = find_turned_placement(*s.lock, *s.key, s.turn, *s.shared);
+}
+
+TEST(ThreadedSearch, FourOrientationsOfOneLockAtOnceAgreeWithThePlainSearch) {
+  for (const Case& c : cases()) {
+    const std::vector<std::string> want = plain_reports(c.lock, c.key);
+    SharedLock shared;
+    TurnedSearch searches[4];
+    Worker workers[4];
+    const Orientation turns[] = {Orientation::as_entered, Orientation::turned_90, Orientation::turned_180,
+                                 Orientation::turned_270};
+    for (int i = 0; i < 4; ++i) {
+      searches[i] = {&c.lock, &c.key, &shared, turns[i], {}};
+      ASSERT_TRUE(start_worker(workers[i], search_turned, &searches[i])) << c.name;
+    }
+    for (int i = 0; i < 4; ++i) {
+      join_worker(workers[i]);
+      EXPECT_EQ(shown(searches[i].found), want[static_cast<std::size_t>(i)])
+          << c.name << ", turned " << static_cast<int>(turns[i]);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+// The workers on POSIX systems: the signals the key wait catches reach only
+// the thread that waits; no worker outlives the searches; and searches whose
+// threads cannot be started run on the dialogue's own thread.
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "console/threads.h"
+#include "dialogue/dialogue.h"
+#include "memory_console.h"
+#include "program_runner.h"
+#include "transcripts.h"
+#include "workloads.h"
+
+namespace {
+
+constexpr int key_wait_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU};
+
+void read_mask(void* mask) { pthread_sigmask(SIG_BLOCK, nullptr, static_cast<sigset_t*>(mask)); }
+
+TEST(Workers, HoldOffTheKeyWaitsSignalsAndLeaveTheStartersMaskAsItWas) {
+  // The starter holds off SIGUSR2 of its own and lets the rest in.
+  sigset_t own;
+  sigemptyset(&own);
+  sigaddset(&own, SIGUSR2);
+  sigset_t before;
+  pthread_sigmask(SIG_SETMASK, &own, &before);
+
+  sigset_t in_worker;
+  sigemptyset(&in_worker);
+  Worker worker;
+  ASSERT_TRUE(start_worker(worker, read_mask, &in_worker));
+  sigset_t after;
+  pthread_sigmask(SIG_SETMASK, &before, &after);
+  join_worker(worker);
+
+  for (int signal_number : key_wait_signals) {
+    EXPECT_TRUE(sigismember(&in_worker, signal_number)) << "signal " << signal_number << " in the worker";
+    EXPECT_FALSE(sigismember(&after, signal_number)) << "signal " << signal_number << " in the starter";
+  }
+  EXPECT_TRUE(sigismember(&in_worker, SIGUSR2));
+  EXPECT_TRUE(sigismember(&after, SIGUSR2));
+  // A fault of the worker's own still ends the program.
+  EXPECT_FALSE(sigismember(&in_worker, SIGSEGV));
+}
+
+// The threads of this process, where the system lists them (Linux); -1
+// elsewhere.
+int thread_count() {
+  std::error_code error;
+  int count = 0;
+  for (std::filesystem::directory_iterator task("/proc/self/task", error), end; !error && task != end;
+       task.increment(error))
+    ++count;
+  return error || count == 0 ? -1 : count;
+}
+
+// What the in-memory run saw: the most threads while it wrote, and the
+// threads at the key wait.
+struct Seen {
+  int (*drain)(void*, const char*, std::size_t) = nullptr;
+  int most_while_writing = 0;
+  int at_key_wait = 0;
+};
+Seen seen;
+
+int count_and_drain(void* context, const char* data, std::size_t size) {
+  const int now = thread_count();
+  if (now > seen.most_while_writing) seen.most_while_writing = now;
+  return seen.drain(context, data, size);
+}
+
+void count_at_key_wait() { seen.at_key_wait = thread_count(); }
+
+TEST(ThreadedDialogue, NoThreadWithOneProcessorAndNoneLeftAtTheKeyWait) {
+  // A worker first, so that a thread a runtime keeps of its own once there
+  // are threads (ThreadSanitizer's) is counted in what the test starts with.
+  Worker first;
+  ASSERT_TRUE(start_worker(
+      first, [](void*) {}, nullptr));
+  join_worker(first);
+  const int alone = thread_count();
+  if (alone < 0) GTEST_SKIP() << "no list of a process's threads here";
+  // A lock of 120 x 120 and a key of 40 x 40 whose searches take a while.
+  const Workload workload = workloads[3].make(40);
+  std::string input = std::to_string(workload.lock.rows) + " " + std::to_string(workload.lock.cols) + " " +
+                      std::to_string(workload.key.rows) + " " + std::to_string(workload.key.cols) + "\n";
+  for (const Matrix* m : {&workload.lock, &workload.key})
+    for (int32_t r = 0; r < m->rows; ++r)
+      for (int32_t c = 0; c < m->cols; ++c) input += std::to_string(matrix_row(*m, r)[c]) + " ";
+  for (int processors : {1, 2, 3, 4, 16}) {
+    MemoryConsole m;
+    // A small buffer: the output is drained many times while the searches run.
+    bind_memory_console(m, input, 4096, 64);
+    seen = {.drain = m.console.out.drain};
+    m.console.out.drain = count_and_drain;
+    m.console.await_key = count_at_key_wait;
+    ASSERT_EQ(run_dialogue(m.console, processors), 0) << processors << " processors";
+    EXPECT_EQ(seen.at_key_wait, alone) << processors << " processors";
+    if (processors == 1) {
+      EXPECT_EQ(seen.most_while_writing, alone) << "one processor";
+    }
+  }
+}
+
+TEST(EndToEnd, SearchesWhoseThreadsCannotBeStartedRunOnTheDialoguesThread) {
+#if KEYFIT_SANITIZED
+  GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
+#endif
+#ifdef KEYFIT_EMULATOR
+  GTEST_SKIP() << "qemu-user keeps the address-space limit for itself: every thread would start";
+#endif
+  // Each thread's stack takes megabytes of address space: under the least
+  // limit that keyfit runs in at all no thread can be started, and from
+  // there up a few more megabytes at a time, first one and then more.
+  const Transcript t = read_transcript("fits_only_after_turning");
+  unsigned long least = 1ul << 20;
+  ChildOptions options;
+  for (;; least += 1ul << 20) {
+    ASSERT_LT(least, 1ul << 30) << "keyfit does not run even in 1 GB";
+    options.address_space_limit = least;
+    if (run_keyfit(t.input, options).exit_code == 0) break;
+  }
+  for (unsigned long extra = 0; extra <= 48; ++extra) {
+    options.address_space_limit = least + (extra << 20);
+    const ProgramRun run = run_keyfit(t.input, options);
+    EXPECT_EQ(run.exit_code, 0) << "limit " << options.address_space_limit;
+    EXPECT_EQ(run.err, "") << "limit " << options.address_space_limit;
+    EXPECT_EQ(run.out, t.want) << "limit " << options.address_space_limit;
+  }
+}
+
+}  // namespace

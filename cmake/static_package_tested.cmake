@@ -16,8 +16,14 @@ endif()
 if(NOT EXISTS ${log} OR ${build}/keyfit IS_NEWER_THAN ${log} OR ${build}/keyfit_tests IS_NEWER_THAN ${log})
   message(FATAL_ERROR "${refusal}, which have not run since it was built: ctest --preset ${CPACK_KEYFIT_PRESET}")
 endif()
-if(EXISTS ${build}/Testing/Temporary/LastTestsFailed.log)
-  message(FATAL_ERROR "${refusal}, and some of them failed (${build}/Testing/Temporary/LastTestsFailed.log)")
+# A failure of the last run is in its log; ctest leaves the list of failures
+# of an earlier run in place when a later one passes, so that list counts only
+# when nothing was built after it.
+set(failures ${build}/Testing/Temporary/LastTestsFailed.log)
+file(STRINGS ${log} failed REGEX "^Test (Failed|Not Run)")
+if(failed OR (EXISTS ${failures} AND NOT ${build}/keyfit IS_NEWER_THAN ${failures}
+              AND NOT ${build}/keyfit_tests IS_NEWER_THAN ${failures}))
+  message(FATAL_ERROR "${refusal}, and some of them failed (${failures})")
 endif()
 # The whole suite: every test the build has, none left out by a filter.
 # ctest -N, which counts them, writes a log of its own in place of the last

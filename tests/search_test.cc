@@ -186,6 +186,20 @@ TEST(FindPlacement, AdversariesAgreeWithThePlainSearch) {
   for (const Case& c : cases) EXPECT_EQ(disagreement(c.lock, c.key, {1, 50, 3000}), "") << c.name;
 }
 
+// Equal lock rows one after another share their dilations; two rows equal in
+// their first 64 cells and apart after must not. Both rows are solid in
+// columns 0 to 62 and open in 63; column 64 is solid in row 0 alone, so the
+// two teeth fit only in row 1, from column 63 on.
+TEST(FindPlacement, RowsApartPastTheFirstWordShareNothing) {
+  const Matrix lock = filled(2, 65, [](int32_t r, int32_t c) { return c < 63 || (c == 64 && r == 0); });
+  const Matrix key = from_rows({{1, 1}});
+  const std::string want = "63,1";
+  ASSERT_EQ(shown(plain_find_placement(lock, key)), want);
+  for (const Strategy& strategy : strategies)
+    EXPECT_EQ(shown(find_placement_tuned(lock, key, {0, strategy.method})), want) << strategy.name;
+  EXPECT_EQ(disagreement(lock, key, {}), "");
+}
+
 // The numbers Python's random module draws from the same seeds.
 TEST(Workloads, DrawPythonsRandomNumbers) {
   PythonRandom reals = python_random(1);

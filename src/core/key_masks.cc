@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cstring>
 
 #include "core/bit_rows.h"
@@ -66,6 +67,7 @@ bool less_mask(const uint64_t* a, const uint64_t* b, std::size_t words) {
 }  // namespace
 
 bool find_patterns(const Teeth& teeth, Patterns& p) {
+  assert(teeth.count > 0);
   const std::size_t words = teeth.words_per_row;
   p.members = zeroed_storage<uint32_t>(teeth.count);
   p.member_rows = zeroed_storage<int32_t>(teeth.count);

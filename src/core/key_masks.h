@@ -50,5 +50,5 @@ struct Patterns {
   Storage<int32_t> run_start, run_length;
 };
 
-// False when the storage cannot be had.
+// False when the storage cannot be had. For teeth of a key with a tooth.
 bool find_patterns(const Teeth& teeth, Patterns& p);

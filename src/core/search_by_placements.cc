@@ -17,6 +17,7 @@
 //
 // Performance-critical: benchmark before changing, with the commands at the
 // top of search.cc.
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 
@@ -43,6 +44,7 @@ void pack_solid_row(const Matrix& lock, SolidWindow& window, int32_t lock_row) {
 }  // namespace
 
 Progress search_by_placements(const Matrix& lock, const Teeth& teeth, LastOffsets last, int64_t budget) {
+  assert(teeth.count > 0 && last.down >= 0 && last.right >= 0);
   SolidWindow window;
   window.rows = static_cast<std::size_t>(teeth.key_rows[teeth.count - 1]) + 1;
   window.words_per_row =

@@ -24,6 +24,7 @@
 // top of search.cc.
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 
@@ -308,6 +309,7 @@ void add_lock_row(RowSearch& s, int64_t j, int64_t start, int64_t last_down, Row
 
 Placement search_by_row_offsets(const Matrix& lock, const Matrix& key, const Teeth& teeth,
                                 Patterns&& patterns, LastOffsets last, int64_t start, RowMethod forced) {
+  assert(teeth.count > 0 && last.down >= 0 && last.right >= 0 && start >= 0 && start <= last.down + 1);
   RowSearch s;
   s.teeth = &teeth;
   s.patterns = static_cast<Patterns&&>(patterns);

@@ -30,10 +30,13 @@ struct Progress {
 };
 
 // Placement by placement, from the first, until the word operations pass
-// `budget`, which grows with every placement tried.
+// `budget`, which grows with every placement tried. For a key with a tooth
+// and both last offsets at least 0.
 Progress search_by_placements(const Matrix& lock, const Teeth& teeth, LastOffsets last, int64_t budget);
 
-// All placements of a row offset at once, from row offset `start` on; with
+// All placements of a row offset at once, from row offset `start` on, for a
+// key with a tooth, both last offsets at least 0 and 0 <= start <= last
+// down + 1; with
 // `forced` other than chosen, laying every pattern that way. Falls back on
 // the search by cells when its storage cannot be had.
 Placement search_by_row_offsets(const Matrix& lock, const Matrix& key, const Teeth& teeth,

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/matrix.h"
+#include "core/orientation.h"
 #include "text/storage.h"
 
 // The key cut down to the box around its teeth: only rows holding a tooth,
@@ -22,8 +23,9 @@ struct Teeth {
   int32_t width = 0;
 };
 
-// False when the masks' storage cannot be had.
-bool pack_teeth(const Matrix& key, Teeth& teeth);
+// The teeth of the key turned by `turn`, read from the key as entered. False
+// when the masks' storage cannot be had.
+bool pack_teeth(const Matrix& key, Orientation turn, Teeth& teeth);
 
 // One distinct tooth row, and the key rows that have it, with what each way
 // of laying it over a lock row needs.
@@ -51,4 +53,4 @@ struct Patterns {
 };
 
 // False when the storage cannot be had. For teeth of a key with a tooth.
-bool find_patterns(const Teeth& teeth, Patterns& p);
+bool find_patterns(const Teeth& teeth, Patterns& patterns);

@@ -14,9 +14,14 @@ struct Placement {
   int32_t down = -1;
 };
 
-// Tries every placement, top to bottom and then left to right, and gives the
-// first at which no tooth of the key (a cell equal to 1) lies over a solid
-// lock cell (any cell other than 0).
+// Whether the placement is one at which the key fits, not "nothing fits".
+inline bool fits(Placement placement) { return placement.right >= 0; }
+
+// The first fit, which every search of the key gives (the others point
+// here): the topmost placement at which no tooth of the key (a cell equal
+// to 1) lies over a solid lock cell (any cell other than 0), and of those
+// the leftmost. So the placements are tried top to bottom, and each row
+// offset left to right.
 Placement find_placement(const Matrix& lock, const Matrix& key);
 
 // What the searches of one lock in the key's four orientations share: what

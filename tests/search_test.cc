@@ -128,9 +128,17 @@ TEST(FindPlacement, AgreesWithThePlainSearch) {
   }
 }
 
+// The ways of laying runs of equal key rows, besides the chosen one.
+struct RunsWay {
+  const char* name;
+  RowRuns runs;
+};
+constexpr RunsWay forced_runs[] = {{"every run a window", RowRuns::every}, {"no windows", RowRuns::none}};
+
 // Runs every strategy with no budget, the given budgets and the default, and
 // the chosen one also with budgets from 1 up in steps of a quarter, so that
-// the handover falls on every few row offsets; the first disagreement with the
+// the handover falls on every few row offsets; with no budget and the default
+// also with runs of equal rows laid every way; the first disagreement with the
 // plain search, or an empty string.
 std::string disagreement(const Matrix& lock, const Matrix& key, std::initializer_list<int64_t> budgets) {
   const std::string want = shown(plain_find_placement(lock, key));
@@ -140,11 +148,20 @@ std::string disagreement(const Matrix& lock, const Matrix& key, std::initializer
     if (strategy.method == RowMethod::chosen)
       for (int64_t budget = 1; budget < 1 << 20; budget += budget / 4 + 1) all.push_back(budget);
     for (int64_t budget : all) {
-      const std::string got = shown(find_placement_tuned(lock, key, {budget, strategy.method}));
+      const std::string got =
+          shown(find_placement_tuned(lock, key, {.budget = budget, .method = strategy.method}));
       if (got != want)
         return std::string(strategy.name) + ", budget " + std::to_string(budget) + ": got " + got +
                ", want " + want;
     }
+    for (const RunsWay& way : forced_runs)
+      for (int64_t budget : {0, -1}) {
+        const std::string got = shown(
+            find_placement_tuned(lock, key, {.budget = budget, .method = strategy.method, .runs = way.runs}));
+        if (got != want)
+          return std::string(strategy.name) + ", " + way.name + ", budget " + std::to_string(budget) +
+                 ": got " + got + ", want " + want;
+      }
   }
   return "";
 }
@@ -184,6 +201,91 @@ TEST(FindPlacement, AdversariesAgreeWithThePlainSearch) {
                    filled(2, 140000, [](int32_t, int32_t c) { return c < 70000 && c % 3 == 0; }),
                    filled(1, 70000, [](int32_t, int32_t l) { return l % 5 == 0 || l % 7 == 0; })});
   for (const Case& c : cases) EXPECT_EQ(disagreement(c.lock, c.key, {1, 50, 3000}), "") << c.name;
+}
+
+// Keys made of runs of equal rows, as one window each: a run is key rows one
+// after another with the same teeth, so equal rows with a row between them,
+// empty or not, are two runs. Over locks of columns open but for a solid cell
+// every few rows, where a window one row too long or too short, or a run
+// taken across an empty row, finds the wrong first fit.
+TEST(FindPlacement, RunsOfEqualRowsAgreeWithThePlainSearch) {
+  struct Case {
+    std::string name;
+    Matrix lock, key;
+  };
+  std::vector<Case> cases;
+  // One column of h teeth in one open column with a solid cell every h rows
+  // but a gap of h + 1 late: the only fit is in that gap.
+  for (int32_t h : {1, 2, 3, 5, 8, 13}) {
+    const int32_t rows = 6 * h + 2;
+    cases.push_back({"one column of " + std::to_string(h) + " teeth",
+                     filled(rows, 5,
+                            [&](int32_t r, int32_t c) {
+                              if (c != 2) return 1;
+                              const int32_t gap_top = 4 * h;
+                              return r < gap_top ? (r % h == h - 1 ? 1 : 0) : r == 5 * h + 1 ? 1 : 0;
+                            }),
+                     filled(h, 1, [](int32_t, int32_t) { return 1; })});
+  }
+  // Teeth on rows 0 and 2 only: over solid cells every other row the key
+  // fits with its teeth on the open rows, which a run of three rows misses.
+  cases.push_back({"equal rows around an empty one",
+                   filled(9, 4, [](int32_t r, int32_t c) { return c == 1 && r % 2 == 1 ? 1 : 0; }),
+                   from_rows({{0, 1}, {0, 0}, {0, 1}})});
+  cases.push_back({"equal rows around another row",
+                   filled(9, 4, [](int32_t r, int32_t c) { return c == 1 && r % 2 == 1 ? 1 : 0; }),
+                   from_rows({{0, 1}, {1, 0}, {0, 1}})});
+  // Random keys of runs, ended by empty rows and by other rows, over wide
+  // locks of sparse solid cells and widths past a word.
+  std::mt19937 random(20261220);
+  auto pick = [&](int32_t low, int32_t high) {
+    return std::uniform_int_distribution<int32_t>(low, high)(random);
+  };
+  for (int round = 0; round < 200; ++round) {
+    const int32_t lock_rows = pick(2, 40), lock_cols = pick(1, 140);
+    const int32_t period = pick(2, 9);
+    const int solid_percent = pick(0, 30);
+    Matrix lock = filled(lock_rows, lock_cols, [&](int32_t r, int32_t c) {
+      return (c % period == 0 && r % period == period - 1) || pick(0, 99) < solid_percent / 4 ? pick(1, 3)
+                                                                                              : 0;
+    });
+    const int32_t key_rows = pick(1, lock_rows), key_cols = pick(1, std::min(lock_cols, 70));
+    Matrix key = *make_matrix(key_rows, key_cols);
+    for (int32_t k = 0; k < key_rows; ++k) {
+      const int kind = pick(0, 9);
+      for (int32_t l = 0; l < key_cols; ++l) {
+        int32_t& cell = matrix_row(key, k)[l];
+        if (kind < 6 && k > 0)
+          cell = matrix_row(key, k - 1)[l];  // the run goes on
+        else if (kind < 8)
+          cell = pick(0, 3) == 0 ? 1 : 0;  // another row
+        // else an empty row
+      }
+    }
+    cases.push_back({"random runs, round " + std::to_string(round), static_cast<Matrix&&>(lock),
+                     static_cast<Matrix&&>(key)});
+  }
+  // One long run of a few teeth over a lock dense at the top and sparse
+  // below, so that the first fit lies low and each block of lock rows holds
+  // solid rows and empty rows in a new order: what a block keeps of the
+  // block before it but one must not leak into its windows.
+  for (int round = 0; round < 300; ++round) {
+    const int32_t h = pick(2, 9);
+    const int32_t lock_rows = pick(2 * h, 8 * h), lock_cols = pick(1, 80);
+    const int32_t dense_until = pick(0, lock_rows);
+    const int dense = pick(30, 60), sparse = pick(2, 15);
+    Matrix lock = filled(lock_rows, lock_cols, [&](int32_t r, int32_t) {
+      return pick(0, 99) < (r < dense_until ? dense : sparse) ? 1 : 0;
+    });
+    const int32_t key_cols = pick(1, std::min(lock_cols, 5));
+    std::vector<int32_t> teeth(static_cast<std::size_t>(key_cols));
+    for (int32_t& tooth : teeth) tooth = pick(0, 2) == 0 ? 1 : 0;
+    teeth[static_cast<std::size_t>(pick(0, key_cols - 1))] = 1;
+    Matrix key = filled(h, key_cols, [&](int32_t, int32_t l) { return teeth[static_cast<std::size_t>(l)]; });
+    cases.push_back({"one long run, round " + std::to_string(round), static_cast<Matrix&&>(lock),
+                     static_cast<Matrix&&>(key)});
+  }
+  for (const Case& c : cases) EXPECT_EQ(disagreement(c.lock, c.key, {1, 50}), "") << c.name;
 }
 
 // Equal lock rows one after another share their dilations; two rows equal in

@@ -116,7 +116,8 @@ bool group_members(const Teeth& teeth, Patterns& patterns) {
   const std::size_t words = teeth.words_per_row;
   patterns.members = zeroed_storage<uint32_t>(teeth.count);
   patterns.member_rows = zeroed_storage<int32_t>(teeth.count);
-  if (!patterns.members || !patterns.member_rows) return false;
+  patterns.row_run_length = zeroed_storage<uint32_t>(teeth.count);
+  if (!patterns.members || !patterns.member_rows || !patterns.row_run_length) return false;
   for (std::size_t i = 0; i < teeth.count; ++i) patterns.members[i] = static_cast<uint32_t>(i);
   const uint64_t* masks = teeth.masks.get();
   std::sort(patterns.members.get(), patterns.members.get() + teeth.count, [&](uint32_t a, uint32_t b) {
@@ -204,6 +205,20 @@ void describe_pattern(const Teeth& teeth, Patterns& patterns, std::size_t index,
   find_bytes(teeth, patterns, pattern);
 }
 
+// The runs of equal rows within each pattern's members, which are its key
+// rows top to bottom: a run goes on while the key rows follow one another.
+void find_row_runs(Patterns& patterns) {
+  for (std::size_t index = 0; index < patterns.count; ++index) {
+    const Pattern& pattern = patterns.list[index];
+    std::size_t run_first = pattern.first_member;
+    for (std::size_t m = pattern.first_member + 1; m <= pattern.member_end; ++m) {
+      if (m < pattern.member_end && patterns.member_rows[m] == patterns.member_rows[m - 1] + 1) continue;
+      patterns.row_run_length[run_first] = static_cast<uint32_t>(m - run_first);
+      run_first = m;
+    }
+  }
+}
+
 }  // namespace
 
 bool find_patterns(const Teeth& teeth, Patterns& patterns) {
@@ -217,6 +232,7 @@ bool find_patterns(const Teeth& teeth, Patterns& patterns) {
     else
       describe_pattern(teeth, patterns, made++, i);
   }
+  find_row_runs(patterns);
   // Patterns in the order of their top key rows, so that a lock row meets
   // the row offsets it lies under in turn, not scattered over the ring.
   std::sort(patterns.list.get(), patterns.list.get() + patterns.count,

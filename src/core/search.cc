@@ -47,16 +47,23 @@ bool has_placements(LastOffsets last) { return last.down >= 0 && last.right >= 0
 // Whether the search a row offset at a time, even with no row offset dropped
 // early, costs less than the least the search placement by placement can
 // cost, one row test a placement. So it is for keys of few distinct rows,
-// which share their dilations.
-bool row_offsets_first(const Teeth& teeth, const Patterns& patterns, LastOffsets last, int32_t lock_rows) {
+// which share their dilations, and of long runs of equal rows.
+bool row_offsets_first(const Teeth& teeth, const Patterns& patterns, LastOffsets last, int32_t lock_rows,
+                       RowRuns runs) {
   const int64_t span_words = static_cast<int64_t>(words_for(last.right + 1));
   const int64_t words = row_words(span_words, static_cast<int64_t>(teeth.words_per_row));
   int64_t dilations = 0;
   for (std::size_t index = 0; index < patterns.count; ++index)
     dilations += std::min(static_cast<int64_t>(patterns.list[index].byte_count) * span_words,
                           patterns.list[index].run_steps * (words + call_cost));
-  const int64_t by_row_offsets = dilations * lock_rows + (last.down + 1) * static_cast<int64_t>(teeth.count) *
-                                                             (clash_update_cost * span_words + call_cost);
+  // Each row offset takes every key row laid one by one, and every window.
+  int64_t each_row_offset = 0;
+  for (std::size_t m = 0; m < teeth.count; ++m) {
+    const int64_t length = patterns.row_run_length[m];
+    each_row_offset += laid_as_window(length, runs) ? window_update_cost * span_words
+                                                    : length * (clash_update_cost * span_words + call_cost);
+  }
+  const int64_t by_row_offsets = dilations * lock_rows + (last.down + 1) * each_row_offset;
   int64_t cheapest_test = INT64_MAX;
   for (std::size_t i = 0; i < teeth.count; ++i)
     cheapest_test = std::min<int64_t>(cheapest_test, row_test_cost(teeth, i));
@@ -106,7 +113,7 @@ Placement search_with_choices(const Matrix& lock, const Matrix& key, Orientation
   Patterns patterns;
   if (!find_patterns(teeth, patterns)) return by_cells();
 
-  if (choices.budget >= 0 || !row_offsets_first(teeth, patterns, last, lock.rows)) {
+  if (choices.budget >= 0 || !row_offsets_first(teeth, patterns, last, lock.rows, choices.runs)) {
     const int64_t budget = choices.budget >= 0
                                ? choices.budget
                                : placement_budget(lock.rows, static_cast<int64_t>(words_for(lock.cols)));
@@ -116,7 +123,7 @@ Placement search_with_choices(const Matrix& lock, const Matrix& key, Orientation
     start = by_placements->next_down;
   }
   const std::optional<Searched> by_row_offsets =
-      search_by_row_offsets(lock, teeth, patterns, last, start, INT64_MAX, choices.method);
+      search_by_row_offsets(lock, teeth, patterns, last, start, INT64_MAX, choices);
   if (!by_row_offsets) return by_cells();
   return placement_of(by_row_offsets->fit);
 }

@@ -48,10 +48,33 @@ namespace {
 // key's first tooth column on; each open row offset d keeps in a ring the
 // mask of its column offsets that clash, complete once lock row d + (last
 // tooth row) is in.
+// A run of equal key rows laid as one window (see add_to_windows).
+struct RowWindow {
+  std::size_t pattern = 0;  // into Patterns::list
+  int64_t first_row = 0;    // the run's top key row
+  int64_t length = 0;       // its key rows
+  // Into RowSearch::window_words, span_words words a lock row: the block
+  // being filled, the block before it as suffix ORs, and the prefix OR.
+  std::size_t block_at = 0, previous_at = 0, prefix_at = 0;
+  std::size_t flags_at = 0;  // into RowSearch::window_flags: per place of the block
+  // The first and last places in the block, and in the block before, whose
+  // lock rows have a solid cell, or -1: the rows around them are empty, and
+  // neither stored nor ORed.
+  int64_t block_first_solid = -1, block_last_solid = -1;
+  int64_t previous_first_solid = -1, previous_last_solid = -1;
+};
+
 struct RowSearch {
   const Teeth* teeth = nullptr;
   const Patterns* patterns = nullptr;
   RowMethod forced = RowMethod::chosen;
+  // The runs laid as windows, and per member whether it is in one of them;
+  // none when their storage cannot be had.
+  std::size_t window_count = 0;
+  Storage<RowWindow> windows;
+  Storage<uint64_t> window_words;
+  Storage<uint8_t> window_flags;  // per place of a block: whether its lock row has a solid cell
+  Storage<uint8_t> windowed;
   int64_t start = 0;
   int64_t last_down = 0;
   int64_t span_words = 0;  // words over the column offsets
@@ -237,7 +260,7 @@ std::size_t find_live_slots(RowSearch& search, const Pattern& pattern, int64_t j
   std::size_t live = 0;
   for (std::size_t m = pattern.first_member; m < pattern.member_end; ++m) {
     const int64_t k = search.patterns->member_rows[m];
-    if (k < first_k || k > last_k) continue;
+    if (k < first_k || k > last_k || (search.window_count != 0 && search.windowed[m])) continue;
     const int64_t slot = j_slot - k < 0 ? j_slot - k + ring_rows : j_slot - k;
     if (search.open[static_cast<std::size_t>(slot)]) search.live_slots[live++] = static_cast<uint32_t>(slot);
   }
@@ -364,9 +387,110 @@ void add_pattern(RowSearch& search, std::size_t index, int64_t j) {
   }
 }
 
+// The lock row dilated by pattern `index`, the forced way or the cheapest,
+// into `into`.
+void copy_dilation(RowSearch& search, std::size_t index, uint64_t* into) {
+  const Pattern& pattern = search.patterns->list[index];
+  if (search.solid_count == 0) {
+    std::fill(into, into + search.span_words, uint64_t{0});
+    return;
+  }
+  if (pattern.lone_tooth >= 0) {
+    std::fill(into, into + search.span_words, uint64_t{0});
+    or_from_row(into, search.span_words, search.solid.get(), pattern.lone_tooth);
+    return;
+  }
+  RowMethod method = search.forced;
+  if (method == RowMethod::chosen || method == RowMethod::each_open_placement) {
+    const DilationCosts costs = dilation_costs(search, pattern);
+    method = costs.by_cells <= costs.by_table && costs.by_cells <= costs.by_runs ? RowMethod::each_solid_cell
+             : costs.by_table <= costs.by_runs                                   ? RowMethod::byte_table
+                                                                                 : RowMethod::runs_of_teeth;
+  }
+  const uint64_t* dilation = dilation_of(search, index, pattern, method);
+  std::copy(dilation, dilation + search.span_words, into);
+}
+
+// Lock row j into each window. This is van Herk and Gil-Werman's running
+// maximum (over a window of n values, by blocks of n: each window is the
+// suffix of one block and the prefix of the next), with an OR for a maximum
+// and a lock row's dilation for a value: a run of n equal key rows from key
+// row k lies at row offset d on lock rows d + k to d + k + n - 1, and the OR
+// of its dilations over them is what the run adds to row offset d, in about
+// 3 words' worth a word of the mask whatever n is. Example, n = 3, blocks
+// of lock rows 0-2 and 3-5: the window of rows 2-4 is the suffix OR of
+// row 2 with the prefix OR of rows 3-4.
+void add_to_windows(RowSearch& search, int64_t j) {
+  const int64_t words = search.span_words;
+  for (std::size_t i = 0; i < search.window_count; ++i) {
+    RowWindow& window = search.windows[i];
+    const int64_t base = search.start + window.first_row;
+    const int64_t last_needed = search.last_down + window.first_row + window.length - 1;
+    if (j < base || j > last_needed) continue;
+    const int64_t place = (j - base) % window.length;
+    uint64_t* block = &search.window_words[window.block_at];
+    const uint64_t* previous = &search.window_words[window.previous_at];
+    uint64_t* prefix = &search.window_words[window.prefix_at];
+    uint8_t* solid_at = &search.window_flags[window.flags_at];
+    if (place == 0) window.block_first_solid = window.block_last_solid = -1;
+    solid_at[place] = search.solid_count != 0;
+    if (search.solid_count != 0) {
+      uint64_t* row = block + place * words;
+      copy_dilation(search, window.pattern, row);
+      if (window.block_last_solid < 0)
+        std::copy(row, row + words, prefix);
+      else
+        for (int64_t w = 0; w < words; ++w) prefix[w] |= row[w];
+      if (window.block_first_solid < 0) window.block_first_solid = place;
+      window.block_last_solid = place;
+      search.work += window_update_cost * words;
+    }
+
+    // The window ending at lock row j, that of row offset d: the suffix OR
+    // of the block before from the next place on (that of its first solid
+    // row, when that lies further on), and the prefix OR.
+    const int64_t d = j - window.first_row - (window.length - 1);
+    const std::size_t slot = static_cast<std::size_t>(d) % search.ring_rows;
+    const bool with_prefix = window.block_last_solid >= 0;
+    const bool with_suffix = place + 1 <= window.previous_last_solid && place + 1 < window.length;
+    if (d >= search.start && search.open[slot] && (with_prefix || with_suffix)) {
+      uint64_t* clash = clash_row(search, slot);
+      const uint64_t* suffix = previous + std::max(place + 1, window.previous_first_solid) * words;
+      const uint64_t* from = with_prefix ? prefix : suffix;
+      if (!with_suffix) suffix = from;
+      uint64_t free = 0;
+      for (int64_t w = 0; w < words; ++w) {
+        clash[w] |= from[w] | suffix[w];
+        free |= ~clash[w];
+      }
+      search.open[slot] = free != 0;
+      search.work += clash_update_cost * words;
+    }
+
+    if (place == window.length - 1) {
+      // The block is full: its suffix ORs, from the last solid row up to
+      // the first (an empty row takes the suffix after it), and it becomes
+      // the block before.
+      for (int64_t r = window.block_last_solid - 1; r >= window.block_first_solid && r >= 0; --r) {
+        uint64_t* row = block + r * words;
+        const uint64_t* next = row + words;
+        if (solid_at[r])
+          for (int64_t w = 0; w < words; ++w) row[w] |= next[w];
+        else
+          std::copy(next, next + words, row);
+      }
+      std::swap(window.block_at, window.previous_at);
+      window.previous_first_solid = window.block_first_solid;
+      window.previous_last_solid = window.block_last_solid;
+    }
+  }
+}
+
 // Lock row j against every pattern, for the open row offsets it lies under.
 void add_lock_row(RowSearch& search, int64_t j) {
-  if (list_solid_cells(search) == 0) return;
+  const int64_t solid_cells = list_solid_cells(search);
+  add_to_windows(search, j);
+  if (solid_cells == 0) return;
   for (std::size_t index = 0; index < search.patterns->count; ++index) add_pattern(search, index, j);
 }
 
@@ -398,6 +522,46 @@ bool make_storage(RowSearch& search) {
     std::fill(search.kept_version.get(), search.kept_version.get() + search.patterns->count, int64_t{-1});
   return search.ring && search.open && search.live_slots && search.solid && search.dilated && search.runs &&
          search.spare_run && search.solid_cells && search.byte_sources && search.previous_solid;
+}
+
+// The runs of equal key rows to lay as windows, with their storage; none
+// when it cannot be had.
+void plan_windows(RowSearch& search, RowRuns runs) {
+  const Patterns& patterns = *search.patterns;
+  const std::size_t members = search.teeth->count;
+  std::size_t count = 0, words = 0, flags = 0;
+  for (std::size_t m = 0; m < members; ++m)
+    if (laid_as_window(patterns.row_run_length[m], runs)) {
+      ++count;
+      flags += patterns.row_run_length[m];
+      words +=
+          (2 * std::size_t{patterns.row_run_length[m]} + 1) * static_cast<std::size_t>(search.span_words);
+    }
+  if (count == 0) return;
+  search.windows = zeroed_storage<RowWindow>(count);
+  search.window_words = zeroed_storage<uint64_t>(words);
+  search.window_flags = zeroed_storage<uint8_t>(flags);
+  search.windowed = zeroed_storage<uint8_t>(members);
+  if (!search.windows || !search.window_words || !search.window_flags || !search.windowed) return;
+  std::size_t at = 0, flags_at = 0;
+  for (std::size_t index = 0; index < patterns.count; ++index) {
+    const Pattern& pattern = patterns.list[index];
+    for (std::size_t m = pattern.first_member; m < pattern.member_end; ++m) {
+      const uint32_t length = patterns.row_run_length[m];
+      if (!laid_as_window(length, runs)) continue;
+      const std::size_t block_words = std::size_t{length} * static_cast<std::size_t>(search.span_words);
+      search.windows[search.window_count++] = {.pattern = index,
+                                               .first_row = patterns.member_rows[m],
+                                               .length = length,
+                                               .block_at = at,
+                                               .previous_at = at + block_words,
+                                               .prefix_at = at + 2 * block_words,
+                                               .flags_at = flags_at};
+      at += 2 * block_words + static_cast<std::size_t>(search.span_words);
+      flags_at += length;
+      std::fill(&search.windowed[m], &search.windowed[m] + length, uint8_t{1});
+    }
+  }
 }
 
 // Row offset d enters the ring with no column offset clashing but those past
@@ -438,12 +602,12 @@ std::optional<Fit> first_open_column(RowSearch& search, int64_t d) {
 
 std::optional<Searched> search_by_row_offsets(const Matrix& lock, const Teeth& teeth,
                                               const Patterns& patterns, LastOffsets last, int64_t start,
-                                              int64_t work_limit, RowMethod forced) {
+                                              int64_t work_limit, SearchChoices choices) {
   assert(teeth.count > 0 && last.down >= 0 && last.right >= 0 && start >= 0 && start <= last.down + 1);
   RowSearch search;
   search.teeth = &teeth;
   search.patterns = &patterns;
-  search.forced = forced;
+  search.forced = choices.method;
   search.start = start;
   search.last_down = last.down;
   const int64_t span = last.right + 1;
@@ -453,6 +617,7 @@ std::optional<Searched> search_by_row_offsets(const Matrix& lock, const Teeth& t
   const int64_t last_tooth_row = teeth.key_rows[teeth.count - 1];
   search.ring_rows = static_cast<std::size_t>(last_tooth_row) + 1;
   if (!make_storage(search)) return std::nullopt;
+  plan_windows(search, choices.runs);
 
   const uint64_t past_span = span % word_bits == 0 ? 0 : ~uint64_t{0} << (span % word_bits);
   for (int64_t j = start; j <= last.down + last_tooth_row; ++j) {

@@ -33,6 +33,13 @@ constexpr int64_t call_cost = 8;
 // Word operations each word of a row offset's mask takes to take in a
 // dilation and to say whether an offset is still open.
 constexpr int64_t clash_update_cost = 2;
+// Word operations each word of a row offset's mask takes, a lock row, for a
+// run of equal key rows laid as one window (the dilation kept in its block,
+// the prefix and suffix ORs, the OR into the row offset and whether it is
+// still open), with a margin for the row offsets dropped early that laying
+// the rows one by one would skip: a run is laid as one window when its
+// rows, laid one by one, would cost more.
+constexpr int64_t window_update_cost = 8;
 // Below this many open placements they are tested one by one without first
 // being counted: a dilation that cheap is never the better choice.
 constexpr int64_t open_count_floor = 8;

@@ -18,6 +18,17 @@
 // cheapest for each lock row, the others are forced.
 enum class RowMethod { chosen, each_open_placement, each_solid_cell, byte_table, runs_of_teeth };
 
+// Whether a run of equal key rows is laid as one window over that many lock
+// rows: where it costs less, for every run (even of one row), or never.
+enum class RowRuns { chosen, every, none };
+
+// Whether a run of `length` equal key rows is laid as one window: where
+// laying its rows one by one costs more.
+inline bool laid_as_window(int64_t length, RowRuns runs) {
+  if (runs == RowRuns::chosen) return length * clash_update_cost > window_update_cost;
+  return runs == RowRuns::every && length > 0;
+}
+
 // When the search hands the row offsets not yet searched to the search by
 // transform: once the other searches' work passes its cost, at once, or
 // never.
@@ -31,6 +42,7 @@ struct SearchChoices {
   // offset at a time from the first.
   int64_t budget = -1;
   RowMethod method = RowMethod::chosen;
+  RowRuns runs = RowRuns::chosen;
   TransformUse transform = TransformUse::chosen;
 };
 
@@ -82,12 +94,12 @@ std::optional<Searched> search_by_placements(const Matrix& lock, const Teeth& te
 
 // All placements of a row offset at once, from row offset `start` on, until
 // the work passes `work_limit` word operations (when it stops after the row
-// offset it is at); with `forced` other than chosen, laying every pattern
-// that way. For a key with a tooth, both last offsets at least 0 and
-// 0 <= start <= last down + 1.
+// offset it is at); with the method and the runs of the choices other than
+// chosen, laying every pattern and run that way. For a key with a tooth,
+// both last offsets at least 0 and 0 <= start <= last down + 1.
 std::optional<Searched> search_by_row_offsets(const Matrix& lock, const Teeth& teeth,
                                               const Patterns& patterns, LastOffsets last, int64_t start,
-                                              int64_t work_limit, RowMethod forced);
+                                              int64_t work_limit, SearchChoices choices);
 
 // Cell by cell from row offset `start` on, for the key turned by `turn`,
 // with no storage of its own.

@@ -74,7 +74,10 @@ struct RowSearch {
   Storage<RowWindow> windows;
   Storage<uint64_t> window_words;
   Storage<uint8_t> window_flags;  // per place of a block: whether its lock row has a solid cell
-  Storage<uint8_t> windowed;
+  // With windows, the key rows laid one by one, grouped by pattern as the
+  // members are, and each pattern's range of them.
+  Storage<int32_t> laid_rows;
+  Storage<std::size_t> laid_first, laid_end;
   int64_t start = 0;
   int64_t last_down = 0;
   int64_t span_words = 0;  // words over the column offsets
@@ -252,15 +255,19 @@ int64_t list_solid_cells(RowSearch& search) {
 // The ring slots of the open row offsets at which a key row of the pattern
 // lies on lock row j, into live_slots; their number. Key row k lies on lock
 // row j at row offset d = j - k, which sits in slot (j - k) mod ring rows.
-std::size_t find_live_slots(RowSearch& search, const Pattern& pattern, int64_t j) {
+std::size_t find_live_slots(RowSearch& search, std::size_t index, const Pattern& pattern, int64_t j) {
   const int64_t ring_rows = static_cast<int64_t>(search.ring_rows);
   const int64_t j_slot = j % ring_rows;
   const int64_t first_k = j - std::min(j, search.last_down);
   const int64_t last_k = j - search.start;
+  const bool windows = search.window_count != 0;
+  const int32_t* rows = windows ? search.laid_rows.get() : search.patterns->member_rows.get();
+  const std::size_t first = windows ? search.laid_first[index] : pattern.first_member;
+  const std::size_t end = windows ? search.laid_end[index] : pattern.member_end;
   std::size_t live = 0;
-  for (std::size_t m = pattern.first_member; m < pattern.member_end; ++m) {
-    const int64_t k = search.patterns->member_rows[m];
-    if (k < first_k || k > last_k || (search.window_count != 0 && search.windowed[m])) continue;
+  for (std::size_t m = first; m < end; ++m) {
+    const int64_t k = rows[m];
+    if (k < first_k || k > last_k) continue;
     const int64_t slot = j_slot - k < 0 ? j_slot - k + ring_rows : j_slot - k;
     if (search.open[static_cast<std::size_t>(slot)]) search.live_slots[live++] = static_cast<uint32_t>(slot);
   }
@@ -365,7 +372,7 @@ const uint64_t* dilation_of(RowSearch& search, std::size_t index, const Pattern&
 // Pattern `index` laid over lock row j for the open row offsets it lies under.
 void add_pattern(RowSearch& search, std::size_t index, int64_t j) {
   const Pattern& pattern = search.patterns->list[index];
-  const std::size_t live = find_live_slots(search, pattern, j);
+  const std::size_t live = find_live_slots(search, index, pattern, j);
   if (live == 0) return;
   if (pattern.lone_tooth >= 0 && search.forced == RowMethod::chosen) {
     or_into_live(search, live, search.solid.get() + (pattern.lone_tooth >> 6), pattern.lone_tooth & 63);
@@ -541,14 +548,23 @@ void plan_windows(RowSearch& search, RowRuns runs) {
   search.windows = zeroed_storage<RowWindow>(count);
   search.window_words = zeroed_storage<uint64_t>(words);
   search.window_flags = zeroed_storage<uint8_t>(flags);
-  search.windowed = zeroed_storage<uint8_t>(members);
-  if (!search.windows || !search.window_words || !search.window_flags || !search.windowed) return;
-  std::size_t at = 0, flags_at = 0;
+  search.laid_rows = zeroed_storage<int32_t>(members);
+  search.laid_first = zeroed_storage<std::size_t>(patterns.count);
+  search.laid_end = zeroed_storage<std::size_t>(patterns.count);
+  if (!search.windows || !search.window_words || !search.window_flags || !search.laid_rows ||
+      !search.laid_first || !search.laid_end)
+    return;
+  std::size_t at = 0, flags_at = 0, laid = 0;
   for (std::size_t index = 0; index < patterns.count; ++index) {
     const Pattern& pattern = patterns.list[index];
+    search.laid_first[index] = laid;
     for (std::size_t m = pattern.first_member; m < pattern.member_end; ++m) {
       const uint32_t length = patterns.row_run_length[m];
-      if (!laid_as_window(length, runs)) continue;
+      if (!laid_as_window(length, runs)) {
+        // The run's rows one by one.
+        for (std::size_t r = m; r < m + length; ++r) search.laid_rows[laid++] = patterns.member_rows[r];
+        continue;
+      }
       const std::size_t block_words = std::size_t{length} * static_cast<std::size_t>(search.span_words);
       search.windows[search.window_count++] = {.pattern = index,
                                                .first_row = patterns.member_rows[m],
@@ -559,8 +575,8 @@ void plan_windows(RowSearch& search, RowRuns runs) {
                                                .flags_at = flags_at};
       at += 2 * block_words + static_cast<std::size_t>(search.span_words);
       flags_at += length;
-      std::fill(&search.windowed[m], &search.windowed[m] + length, uint8_t{1});
     }
+    search.laid_end[index] = laid;
   }
 }
 

@@ -124,6 +124,14 @@ TEST(FindPlacement, AgreesWithThePlainSearch) {
           << "round " << round << ", turned " << static_cast<int>(turn);
       ASSERT_EQ(shown(find_turned_placement_by_cells(lock, key, turn)), want_turned)
           << "round " << round << ", turned " << static_cast<int>(turn) << ", by cells";
+      // A row offset at a time from the first, every way, on the teeth
+      // packed for the turn.
+      for (const Strategy& strategy : strategies)
+        for (RowRuns runs : {RowRuns::every, RowRuns::none})
+          ASSERT_EQ(shown(find_turned_placement_tuned(
+                        lock, key, turn, {.budget = 0, .method = strategy.method, .runs = runs})),
+                    want_turned)
+              << "round " << round << ", turned " << static_cast<int>(turn) << ", " << strategy.name;
     }
   }
 }
@@ -135,11 +143,22 @@ struct RunsWay {
 };
 constexpr RunsWay forced_runs[] = {{"every run a window", RowRuns::every}, {"no windows", RowRuns::none}};
 
+// The search by transform forced on (handed over at every chance: from the
+// start, or from wherever the budget placement by placement ends, and after
+// the first row offset a row offset at a time) and forced off.
+struct TransformWay {
+  const char* name;
+  TransformUse use;
+};
+constexpr TransformWay forced_transform[] = {{"transform at once", TransformUse::at_once},
+                                             {"no transform", TransformUse::never}};
+
 // Runs every strategy with no budget, the given budgets and the default, and
 // the chosen one also with budgets from 1 up in steps of a quarter, so that
-// the handover falls on every few row offsets; with no budget and the default
-// also with runs of equal rows laid every way; the first disagreement with the
-// plain search, or an empty string.
+// the handover falls on every few row offsets; with a few budgets also with
+// the transform forced on and off, and with no budget and the default with
+// runs of equal rows laid every way; the first disagreement with the plain
+// search, or an empty string.
 std::string disagreement(const Matrix& lock, const Matrix& key, std::initializer_list<int64_t> budgets) {
   const std::string want = shown(plain_find_placement(lock, key));
   for (const Strategy& strategy : strategies) {
@@ -154,6 +173,14 @@ std::string disagreement(const Matrix& lock, const Matrix& key, std::initializer
         return std::string(strategy.name) + ", budget " + std::to_string(budget) + ": got " + got +
                ", want " + want;
     }
+    for (const TransformWay& way : forced_transform)
+      for (int64_t budget : {0, -1, 1, 50}) {
+        const std::string got = shown(find_placement_tuned(
+            lock, key, {.budget = budget, .method = strategy.method, .transform = way.use}));
+        if (got != want)
+          return std::string(strategy.name) + ", " + way.name + ", budget " + std::to_string(budget) +
+                 ": got " + got + ", want " + want;
+      }
     for (const RunsWay& way : forced_runs)
       for (int64_t budget : {0, -1}) {
         const std::string got = shown(

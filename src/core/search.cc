@@ -1,9 +1,9 @@
 // The fit search, on bit masks: a lock row becomes a mask of its solid cells
 // and a key row a mask of its teeth, so one AND tests 64 cells at once. This
 // file chooses between the searches; each search's cost is at the top of its
-// own file (search_by_placements.cc, search_by_row_offsets.cc), and the
-// constants they are made of are those of search_cost.h, which a test checks
-// the notes against.
+// own file (search_by_placements.cc, search_by_row_offsets.cc,
+// search_by_transform.cc), and the constants they are made of are those of
+// search_cost.h, which a test checks the notes against.
 //
 // The rule: placement by placement first, where each test starts at the key
 // row that blocked the last one, which blocks again in runs of solid; that is
@@ -13,8 +13,11 @@
 // cost is bounded whatever the lock. A key of so few distinct rows that the
 // search a row offset at a time costs less, even with no row offset dropped
 // early, than one row test a placement is searched that way from the start.
-// A search that cannot have its storage says so, and the rest is searched
-// cell by cell.
+// Once the work of both passes what the search by transform would cost for
+// the row offsets not yet searched, those are handed to it, whose cost
+// depends on the lock's size alone. A search that cannot have its storage
+// says so, and the rest is searched cell by cell (the transform's: the others
+// go on).
 //
 // Performance-critical: benchmark before changing, and keep callgrind on
 // workloads 1-3 within 2% (release build):
@@ -31,6 +34,7 @@
 
 #include "core/bit_rows.h"
 #include "core/key_masks.h"
+#include "core/search_by_transform.h"
 #include "core/search_cost.h"
 #include "core/search_parts.h"
 
@@ -70,6 +74,14 @@ bool row_offsets_first(const Teeth& teeth, const Patterns& patterns, LastOffsets
   return by_row_offsets < (last.down + 1) * (last.right + 1) * cheapest_test;
 }
 
+// What the search by transform would cost for the row offsets from `start`
+// on: never chosen when forced off, at once when forced on.
+int64_t transform_limit(const Matrix& lock, int64_t start, TransformUse use) {
+  if (use == TransformUse::never) return INT64_MAX;
+  if (use == TransformUse::at_once) return 0;
+  return transform_cost(int64_t{lock.rows} - start, lock.cols, false);
+}
+
 // Whether a search has said where the first fit is, or that there is none.
 bool settled(const Searched& searched, LastOffsets last) {
   return searched.fit || searched.next_down > last.down;
@@ -96,7 +108,7 @@ std::optional<Fit> search_by_cells(const Matrix& lock, const Matrix& key, Orient
   return std::nullopt;
 }
 
-Placement search_with_choices(const Matrix& lock, const Matrix& key, Orientation turn, SharedLock&,
+Placement search_with_choices(const Matrix& lock, const Matrix& key, Orientation turn, SharedLock& shared,
                               SearchChoices choices) {
   const LastOffsets last = last_offsets(lock, key, turn);
   if (!has_placements(last)) return {};
@@ -113,6 +125,7 @@ Placement search_with_choices(const Matrix& lock, const Matrix& key, Orientation
   Patterns patterns;
   if (!find_patterns(teeth, patterns)) return by_cells();
 
+  int64_t work = 0;
   if (choices.budget >= 0 || !row_offsets_first(teeth, patterns, last, lock.rows, choices.runs)) {
     const int64_t budget = choices.budget >= 0
                                ? choices.budget
@@ -121,9 +134,26 @@ Placement search_with_choices(const Matrix& lock, const Matrix& key, Orientation
     if (!by_placements) return by_cells();
     if (settled(*by_placements, last)) return placement_of(by_placements->fit);
     start = by_placements->next_down;
+    work = by_placements->work;
   }
-  const std::optional<Searched> by_row_offsets =
-      search_by_row_offsets(lock, teeth, patterns, last, start, INT64_MAX, choices);
+  // The transform once the work passes its cost for the rest; else the
+  // row-offset search until it does, then the transform. Where the transform
+  // cannot search, the rest is searched a row offset at a time.
+  const int64_t transform_at = transform_limit(lock, start, choices.transform);
+  if (work >= transform_at)
+    if (const std::optional<Placement> transformed = search_by_transform(lock, key, turn, start, shared))
+      return *transformed;
+  const int64_t row_work = work >= transform_at        ? 0
+                           : transform_at == INT64_MAX ? INT64_MAX
+                                                       : transform_at - work;
+  std::optional<Searched> by_row_offsets =
+      search_by_row_offsets(lock, teeth, patterns, last, start, row_work, choices);
+  if (!by_row_offsets) return by_cells();
+  if (settled(*by_row_offsets, last)) return placement_of(by_row_offsets->fit);
+  start = by_row_offsets->next_down;
+  if (const std::optional<Placement> transformed = search_by_transform(lock, key, turn, start, shared))
+    return *transformed;
+  by_row_offsets = search_by_row_offsets(lock, teeth, patterns, last, start, INT64_MAX, choices);
   if (!by_row_offsets) return by_cells();
   return placement_of(by_row_offsets->fit);
 }

@@ -74,7 +74,7 @@ std::optional<Searched> search_by_placements(const Matrix& lock, const Teeth& te
     work += static_cast<int64_t>(window.words_per_row);
     const std::size_t top_slot = static_cast<std::size_t>(down) % window.rows;
     for (int64_t right = 0; right <= last.right; ++right) {
-      if (work > budget) return Searched{.fit = std::nullopt, .next_down = down};
+      if (work > budget) return Searched{.fit = std::nullopt, .next_down = down, .work = work};
       budget += per_placement;
       const int64_t first_col = right + teeth.first_col;
       std::size_t i = blocking;
@@ -89,9 +89,9 @@ std::optional<Searched> search_by_placements(const Matrix& lock, const Teeth& te
         i = i + 1 == teeth.count ? 0 : i + 1;
       }
       if (tested == teeth.count)
-        return Searched{.fit = Fit{.right = static_cast<int32_t>(right), .down = down}};
+        return Searched{.fit = Fit{.right = static_cast<int32_t>(right), .down = down}, .work = work};
       blocking = i;
     }
   }
-  return Searched{.fit = std::nullopt, .next_down = last.down + 1};
+  return Searched{.fit = std::nullopt, .next_down = last.down + 1, .work = work};
 }

@@ -642,10 +642,11 @@ std::optional<Searched> search_by_row_offsets(const Matrix& lock, const Teeth& t
     add_lock_row(search, j);
     const int64_t complete = j - last_tooth_row;
     if (complete < start) continue;
-    if (const std::optional<Fit> fit = first_open_column(search, complete)) return Searched{.fit = fit};
+    if (const std::optional<Fit> fit = first_open_column(search, complete))
+      return Searched{.fit = fit, .work = search.work};
     // The row offsets after this one are searched afresh by whoever goes on.
     if (search.work > work_limit && complete < last.down)
-      return Searched{.fit = std::nullopt, .next_down = complete + 1};
+      return Searched{.fit = std::nullopt, .next_down = complete + 1, .work = search.work};
   }
-  return Searched{.fit = std::nullopt, .next_down = last.down + 1};
+  return Searched{.fit = std::nullopt, .next_down = last.down + 1, .work = search.work};
 }

@@ -68,6 +68,7 @@ inline Placement placement_of(std::optional<Fit> fit) {
 struct Searched {
   std::optional<Fit> fit;
   int64_t next_down = 0;
+  int64_t work = 0;  // word operations it took, as its cost formula counts them
 };
 
 // The last row and column offsets. 64-bit: a negative key size can push

@@ -1,5 +1,6 @@
 // The search placement by placement, within a budget: each placement is
-// tested a key row at a time, starting at the key row that blocked the last.
+// tested a key row at a time, starting at the key row that blocked the last,
+// in the order that makes the first fit found the first of search.h.
 //
 // Cost, in word operations, for a lock of R rows and L words a row, and a
 // key whose teeth span w columns, over N placements: at most

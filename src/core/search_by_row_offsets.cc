@@ -80,9 +80,10 @@ struct RowSearch {
   Storage<std::size_t> laid_first, laid_end;
   int64_t start = 0;
   int64_t last_down = 0;
-  int64_t span_words = 0;  // words over the column offsets
-  int64_t row_words = 0;   // words of a packed lock row and a table entry
-  int64_t row_bits = 0;    // lock cells under some tooth at some column offset
+  std::size_t lock_bytes = 0;  // the lock's cells' storage
+  int64_t span_words = 0;      // words over the column offsets
+  int64_t row_words = 0;       // words of a packed lock row and a table entry
+  int64_t row_bits = 0;        // lock cells under some tooth at some column offset
   std::size_t ring_rows = 0;
   Storage<uint64_t> ring;        // ring_rows x span_words; set bits: offsets that clash
   Storage<uint8_t> open;         // per ring row: whether some offset is still open
@@ -512,9 +513,10 @@ bool make_storage(RowSearch& search) {
   search.dilated = zeroed_storage<uint64_t>(words);
   search.runs = zeroed_storage<uint64_t>(words);
   search.spare_run = zeroed_storage<uint64_t>(words);
-  // Over very wide locks the table would be the largest storage of all; there
-  // the runs of teeth stand in for it.
-  constexpr std::size_t largest_table = std::size_t{4} << 20;
+  // Over very wide locks the table would be the largest storage of all: it
+  // may take 4 MiB, or half the lock's own storage if more; past that the
+  // runs of teeth stand in for it.
+  const std::size_t largest_table = std::max(std::size_t{4} << 20, search.lock_bytes / 2);
   if (table_entries * words * sizeof(uint64_t) <= largest_table)
     search.table = zeroed_storage<uint64_t>(table_entries * words);
   search.solid_cells = zeroed_storage<int32_t>(words * word_bits);
@@ -602,7 +604,9 @@ void pack_lock_row(RowSearch& search, const Matrix& lock, int64_t j) {
   }
 }
 
-// The leftmost open column offset of complete row offset d, if any.
+// The leftmost open column offset of complete row offset d, if any: the row
+// offsets complete in order, so the first found is the first fit of
+// search.h.
 std::optional<Fit> first_open_column(RowSearch& search, int64_t d) {
   const std::size_t slot = static_cast<std::size_t>(d) % search.ring_rows;
   if (!search.open[slot]) return std::nullopt;
@@ -626,6 +630,7 @@ std::optional<Searched> search_by_row_offsets(const Matrix& lock, const Teeth& t
   search.forced = choices.method;
   search.start = start;
   search.last_down = last.down;
+  search.lock_bytes = stored_rows(lock) * stored_cols(lock) * sizeof(int32_t);
   const int64_t span = last.right + 1;
   search.span_words = static_cast<int64_t>(words_for(span));
   search.row_words = row_words(search.span_words, static_cast<int64_t>(teeth.words_per_row));

@@ -83,8 +83,8 @@ std::optional<Placement> fit_line(std::string_view line) {
     return std::nullopt;
   const std::string_view ending = line.substr(end + 2);
   if (ending != "povorot ne nugen" && ending != "podxodit") return std::nullopt;
-  return Placement{std::atoi(std::string(right).c_str()),
-                   std::atoi(std::string(line.substr(0, end)).c_str())};
+  return Placement{.right = std::atoi(std::string(right).c_str()),
+                   .down = std::atoi(std::string(line.substr(0, end)).c_str())};
 }
 
 bool is_no_fit_line(std::string_view line) {

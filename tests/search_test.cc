@@ -243,11 +243,11 @@ TEST(FindPlacement, AdversariesAgreeWithThePlainSearch) {
   for (const Case& c : cases) EXPECT_EQ(disagreement(c.lock, c.key, {1, 50, 3000}), "") << c.name;
 }
 
-// Keys made of runs of equal rows, as one window each: a run is key rows one
-// after another with the same teeth, so equal rows with a row between them,
-// empty or not, are two runs. Over locks of columns open but for a solid cell
-// every few rows, where a window one row too long or too short, or a run
-// taken across an empty row, finds the wrong first fit.
+// Keys made of runs of equal rows, as one window each: a run is key rows the
+// same distance apart with the same teeth, so equal rows with a row between
+// them, empty or not, are a run of rows two apart, not of three rows. Over locks of columns open but for a
+// solid cell every few rows, where a window one row too long or too short, or a run taken across an empty
+// row, finds the wrong first fit.
 TEST(FindPlacement, RunsOfEqualRowsAgreeWithThePlainSearch) {
   struct Case {
     std::string name;
@@ -266,6 +266,19 @@ TEST(FindPlacement, RunsOfEqualRowsAgreeWithThePlainSearch) {
                               return r < gap_top ? (r % h == h - 1 ? 1 : 0) : r == 5 * h + 1 ? 1 : 0;
                             }),
                      filled(h, 1, [](int32_t, int32_t) { return 1; })});
+  }
+  // Teeth on every other row of one column, over an open column with two
+  // solid cells one above the other every h rows: every window of rows two
+  // apart meets one, until a gap of h + 2 rows at the bottom.
+  for (int32_t h : {4, 6, 10}) {
+    const int32_t rows = 5 * h + 2;
+    cases.push_back({"teeth two rows apart over pairs of solid cells, h " + std::to_string(h),
+                     filled(rows, 3,
+                            [&](int32_t r, int32_t c) {
+                              if (c != 1) return 1;
+                              return r < 4 * h && r % h >= h - 2 ? 1 : 0;
+                            }),
+                     filled(h, 1, [](int32_t k, int32_t) { return k % 2 == 0 ? 1 : 0; })});
   }
   // Teeth on rows 0 and 2 only: over solid cells every other row the key
   // fits with its teeth on the open rows, which a run of three rows misses.
@@ -324,6 +337,30 @@ TEST(FindPlacement, RunsOfEqualRowsAgreeWithThePlainSearch) {
     Matrix key = filled(h, key_cols, [&](int32_t, int32_t l) { return teeth[static_cast<std::size_t>(l)]; });
     cases.push_back({"one long run, round " + std::to_string(round), static_cast<Matrix&&>(lock),
                      static_cast<Matrix&&>(key)});
+  }
+  // Runs of rows the same distance apart: key row k has the teeth of row
+  // k mod s (some of them empty), as a checkerboard has for s = 2, with now
+  // and then a row of its own that cuts a run in two; over the same locks.
+  for (int round = 0; round < 300; ++round) {
+    const int32_t stride = pick(2, 4), h = pick(stride + 1, 24);
+    const int32_t lock_rows = pick(h, 3 * h + 8), lock_cols = pick(1, 70);
+    const int32_t dense_until = pick(0, lock_rows);
+    const int dense = pick(20, 50), sparse = pick(1, 10);
+    Matrix lock = filled(lock_rows, lock_cols, [&](int32_t r, int32_t) {
+      return pick(0, 99) < (r < dense_until ? dense : sparse) ? 1 : 0;
+    });
+    const int32_t key_cols = pick(1, std::min(lock_cols, 6));
+    std::vector<std::vector<int32_t>> teeth(static_cast<std::size_t>(stride),
+                                            std::vector<int32_t>(static_cast<std::size_t>(key_cols)));
+    for (std::vector<int32_t>& row : teeth)
+      for (int32_t& tooth : row) tooth = pick(0, 2) == 0 ? 1 : 0;
+    const int32_t own_row = pick(0, 3) == 0 ? pick(0, h - 1) : -1;
+    Matrix key = filled(h, key_cols, [&](int32_t k, int32_t l) {
+      if (k == own_row) return l == 0 ? 1 : 0;
+      return teeth[static_cast<std::size_t>(k % stride)][static_cast<std::size_t>(l)];
+    });
+    cases.push_back({"rows " + std::to_string(stride) + " apart, round " + std::to_string(round),
+                     static_cast<Matrix&&>(lock), static_cast<Matrix&&>(key)});
   }
   for (const Case& c : cases) EXPECT_EQ(disagreement(c.lock, c.key, {1, 50}), "") << c.name;
 }

@@ -117,7 +117,9 @@ bool group_members(const Teeth& teeth, Patterns& patterns) {
   patterns.members = zeroed_storage<uint32_t>(teeth.count);
   patterns.member_rows = zeroed_storage<int32_t>(teeth.count);
   patterns.row_run_length = zeroed_storage<uint32_t>(teeth.count);
-  if (!patterns.members || !patterns.member_rows || !patterns.row_run_length) return false;
+  patterns.row_run_stride = zeroed_storage<uint32_t>(teeth.count);
+  if (!patterns.members || !patterns.member_rows || !patterns.row_run_length || !patterns.row_run_stride)
+    return false;
   for (std::size_t i = 0; i < teeth.count; ++i) patterns.members[i] = static_cast<uint32_t>(i);
   const uint64_t* masks = teeth.masks.get();
   std::sort(patterns.members.get(), patterns.members.get() + teeth.count, [&](uint32_t a, uint32_t b) {
@@ -206,15 +208,22 @@ void describe_pattern(const Teeth& teeth, Patterns& patterns, std::size_t index,
 }
 
 // The runs of equal rows within each pattern's members, which are its key
-// rows top to bottom: a run goes on while the key rows follow one another.
+// rows top to bottom: a run goes on while the distance between one and the
+// next stays the same. A run of two is cut to one when the next distance
+// differs, so that its second row may start a longer run.
 void find_row_runs(Patterns& patterns) {
+  const int32_t* rows = patterns.member_rows.get();
   for (std::size_t index = 0; index < patterns.count; ++index) {
     const Pattern& pattern = patterns.list[index];
-    std::size_t run_first = pattern.first_member;
-    for (std::size_t m = pattern.first_member + 1; m <= pattern.member_end; ++m) {
-      if (m < pattern.member_end && patterns.member_rows[m] == patterns.member_rows[m - 1] + 1) continue;
-      patterns.row_run_length[run_first] = static_cast<uint32_t>(m - run_first);
-      run_first = m;
+    std::size_t first = pattern.first_member;
+    while (first < pattern.member_end) {
+      std::size_t last = first;
+      const int32_t stride = first + 1 < pattern.member_end ? rows[first + 1] - rows[first] : 1;
+      while (last + 1 < pattern.member_end && rows[last + 1] - rows[last] == stride) ++last;
+      if (last == first + 1 && last + 1 < pattern.member_end) last = first;
+      patterns.row_run_length[first] = static_cast<uint32_t>(last - first + 1);
+      patterns.row_run_stride[first] = last == first ? 1 : static_cast<uint32_t>(stride);
+      first = last + 1;
     }
   }
 }

@@ -46,11 +46,11 @@ struct Patterns {
   Storage<Pattern> list;         // in the order of their top key rows
   Storage<uint32_t> members;     // tooth row indices, grouped by pattern, top to bottom
   Storage<int32_t> member_rows;  // their key rows
-  // Runs of equal rows: key rows one after another with the same teeth (a
-  // key row between them without teeth, or with other teeth, ends a run).
-  // Per member, the length of the run it starts; 0 for the members after
-  // the first of a run.
-  Storage<uint32_t> row_run_length;
+  // Runs of equal rows: key rows the same distance apart with the same
+  // teeth, every such row between the first and the last (one after another
+  // when the distance is 1). Per member, the length of the run it starts
+  // and the distance; 0 for the members after the first of a run.
+  Storage<uint32_t> row_run_length, row_run_stride;
   Storage<uint64_t> reversed;    // count x tooth words, bit i = tooth width - 1 - i
   Storage<uint32_t> byte_index;  // byte c of a mask holds its bits 8c to 8c + 7
   Storage<uint8_t> byte_value;

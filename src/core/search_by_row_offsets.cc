@@ -48,11 +48,18 @@ namespace {
 // key's first tooth column on; each open row offset d keeps in a ring the
 // mask of its column offsets that clash, complete once lock row d + (last
 // tooth row) is in.
-// A run of equal key rows laid as one window (see add_to_windows).
-struct RowWindow {
+// A run of equal key rows laid as one window (see add_to_windows): key rows
+// first_row, first_row + stride, ... , length of them.
+struct RowRun {
   std::size_t pattern = 0;  // into Patterns::list
-  int64_t first_row = 0;    // the run's top key row
-  int64_t length = 0;       // its key rows
+  int64_t first_row = 0;
+  int64_t length = 0;
+  int64_t stride = 1;
+  std::size_t first_window = 0;  // into RowSearch::windows: one for each lock row mod stride
+};
+
+// The window of a run over the lock rows of one class mod its stride.
+struct RowWindow {
   // Into RowSearch::window_words, span_words words a lock row: the block
   // being filled, the block before it as suffix ORs, and the prefix OR.
   std::size_t block_at = 0, previous_at = 0, prefix_at = 0;
@@ -70,7 +77,8 @@ struct RowSearch {
   RowMethod forced = RowMethod::chosen;
   // The runs laid as windows, and per member whether it is in one of them;
   // none when their storage cannot be had.
-  std::size_t window_count = 0;
+  std::size_t run_count = 0;
+  Storage<RowRun> row_runs;
   Storage<RowWindow> windows;
   Storage<uint64_t> window_words;
   Storage<uint8_t> window_flags;  // per place of a block: whether its lock row has a solid cell
@@ -261,7 +269,7 @@ std::size_t find_live_slots(RowSearch& search, std::size_t index, const Pattern&
   const int64_t j_slot = j % ring_rows;
   const int64_t first_k = j - std::min(j, search.last_down);
   const int64_t last_k = j - search.start;
-  const bool windows = search.window_count != 0;
+  const bool windows = search.run_count != 0;
   const int32_t* rows = windows ? search.laid_rows.get() : search.patterns->member_rows.get();
   const std::size_t first = windows ? search.laid_first[index] : pattern.first_member;
   const std::size_t end = windows ? search.laid_end[index] : pattern.member_end;
@@ -419,23 +427,25 @@ void copy_dilation(RowSearch& search, std::size_t index, uint64_t* into) {
   std::copy(dilation, dilation + search.span_words, into);
 }
 
-// Lock row j into each window. This is van Herk and Gil-Werman's running
-// maximum (over a window of n values, by blocks of n: each window is the
-// suffix of one block and the prefix of the next), with an OR for a maximum
-// and a lock row's dilation for a value: a run of n equal key rows from key
-// row k lies at row offset d on lock rows d + k to d + k + n - 1, and the OR
-// of its dilations over them is what the run adds to row offset d, in about
-// 3 words' worth a word of the mask whatever n is. Example, n = 3, blocks
-// of lock rows 0-2 and 3-5: the window of rows 2-4 is the suffix OR of
-// row 2 with the prefix OR of rows 3-4.
+// Lock row j into the window of each run. This is van Herk and Gil-Werman's
+// running maximum (over a window of n values, by blocks of n: each window is
+// the suffix of one block and the prefix of the next), with an OR for a
+// maximum and a lock row's dilation for a value: a run of n equal key rows
+// from key row k, s apart, lies at row offset d on lock rows d + k,
+// d + k + s, ... d + k + (n - 1) s, and the OR of its dilations over them is
+// what the run adds to row offset d, in about 3 words' worth a word of the
+// mask whatever n is. The lock rows of each class mod s make a window of
+// their own. Example, n = 3, s = 1, blocks of lock rows 0-2 and 3-5: the
+// window of rows 2-4 is the suffix OR of row 2 with the prefix OR of rows 3-4.
 void add_to_windows(RowSearch& search, int64_t j) {
   const int64_t words = search.span_words;
-  for (std::size_t i = 0; i < search.window_count; ++i) {
-    RowWindow& window = search.windows[i];
-    const int64_t base = search.start + window.first_row;
-    const int64_t last_needed = search.last_down + window.first_row + window.length - 1;
-    if (j < base || j > last_needed) continue;
-    const int64_t place = (j - base) % window.length;
+  for (std::size_t i = 0; i < search.run_count; ++i) {
+    const RowRun& run = search.row_runs[i];
+    const int64_t base = search.start + run.first_row;
+    const int64_t reach = (run.length - 1) * run.stride;
+    if (j < base || j > search.last_down + run.first_row + reach) continue;
+    RowWindow& window = search.windows[run.first_window + static_cast<std::size_t>((j - base) % run.stride)];
+    const int64_t place = (j - base) / run.stride % run.length;
     uint64_t* block = &search.window_words[window.block_at];
     const uint64_t* previous = &search.window_words[window.previous_at];
     uint64_t* prefix = &search.window_words[window.prefix_at];
@@ -444,7 +454,7 @@ void add_to_windows(RowSearch& search, int64_t j) {
     solid_at[place] = search.solid_count != 0;
     if (search.solid_count != 0) {
       uint64_t* row = block + place * words;
-      copy_dilation(search, window.pattern, row);
+      copy_dilation(search, run.pattern, row);
       if (window.block_last_solid < 0)
         std::copy(row, row + words, prefix);
       else
@@ -457,10 +467,10 @@ void add_to_windows(RowSearch& search, int64_t j) {
     // The window ending at lock row j, that of row offset d: the suffix OR
     // of the block before from the next place on (that of its first solid
     // row, when that lies further on), and the prefix OR.
-    const int64_t d = j - window.first_row - (window.length - 1);
+    const int64_t d = j - run.first_row - reach;
     const std::size_t slot = static_cast<std::size_t>(d) % search.ring_rows;
     const bool with_prefix = window.block_last_solid >= 0;
-    const bool with_suffix = place + 1 <= window.previous_last_solid && place + 1 < window.length;
+    const bool with_suffix = place + 1 <= window.previous_last_solid && place + 1 < run.length;
     if (d >= search.start && search.open[slot] && (with_prefix || with_suffix)) {
       uint64_t* clash = clash_row(search, slot);
       const uint64_t* suffix = previous + std::max(place + 1, window.previous_first_solid) * words;
@@ -475,7 +485,7 @@ void add_to_windows(RowSearch& search, int64_t j) {
       search.work += clash_update_cost * words;
     }
 
-    if (place == window.length - 1) {
+    if (place == run.length - 1) {
       // The block is full: its suffix ORs, from the last solid row up to
       // the first (an empty row takes the suffix after it), and it becomes
       // the block before.
@@ -538,45 +548,54 @@ bool make_storage(RowSearch& search) {
 void plan_windows(RowSearch& search, RowRuns runs) {
   const Patterns& patterns = *search.patterns;
   const std::size_t members = search.teeth->count;
-  std::size_t count = 0, words = 0, flags = 0;
-  for (std::size_t m = 0; m < members; ++m)
-    if (laid_as_window(patterns.row_run_length[m], runs)) {
-      ++count;
-      flags += patterns.row_run_length[m];
-      words +=
-          (2 * std::size_t{patterns.row_run_length[m]} + 1) * static_cast<std::size_t>(search.span_words);
-    }
-  if (count == 0) return;
-  search.windows = zeroed_storage<RowWindow>(count);
+  const std::size_t span_words = static_cast<std::size_t>(search.span_words);
+  // A run of n rows s apart has s windows, each of two blocks of n rows and
+  // a prefix.
+  std::size_t run_count = 0, window_count = 0, words = 0, flags = 0;
+  for (std::size_t m = 0; m < members; ++m) {
+    const std::size_t length = patterns.row_run_length[m], stride = patterns.row_run_stride[m];
+    if (!laid_as_window(static_cast<int64_t>(length), runs)) continue;
+    ++run_count;
+    window_count += stride;
+    flags += stride * length;
+    words += stride * (2 * length + 1) * span_words;
+  }
+  if (run_count == 0) return;
+  search.row_runs = zeroed_storage<RowRun>(run_count);
+  search.windows = zeroed_storage<RowWindow>(window_count);
   search.window_words = zeroed_storage<uint64_t>(words);
   search.window_flags = zeroed_storage<uint8_t>(flags);
   search.laid_rows = zeroed_storage<int32_t>(members);
   search.laid_first = zeroed_storage<std::size_t>(patterns.count);
   search.laid_end = zeroed_storage<std::size_t>(patterns.count);
-  if (!search.windows || !search.window_words || !search.window_flags || !search.laid_rows ||
-      !search.laid_first || !search.laid_end)
+  if (!search.row_runs || !search.windows || !search.window_words || !search.window_flags ||
+      !search.laid_rows || !search.laid_first || !search.laid_end)
     return;
-  std::size_t at = 0, flags_at = 0, laid = 0;
+  std::size_t at = 0, flags_at = 0, laid = 0, windows = 0;
   for (std::size_t index = 0; index < patterns.count; ++index) {
     const Pattern& pattern = patterns.list[index];
     search.laid_first[index] = laid;
     for (std::size_t m = pattern.first_member; m < pattern.member_end; ++m) {
-      const uint32_t length = patterns.row_run_length[m];
-      if (!laid_as_window(length, runs)) {
+      const std::size_t length = patterns.row_run_length[m], stride = patterns.row_run_stride[m];
+      if (!laid_as_window(static_cast<int64_t>(length), runs)) {
         // The run's rows one by one.
         for (std::size_t r = m; r < m + length; ++r) search.laid_rows[laid++] = patterns.member_rows[r];
         continue;
       }
-      const std::size_t block_words = std::size_t{length} * static_cast<std::size_t>(search.span_words);
-      search.windows[search.window_count++] = {.pattern = index,
-                                               .first_row = patterns.member_rows[m],
-                                               .length = length,
-                                               .block_at = at,
-                                               .previous_at = at + block_words,
-                                               .prefix_at = at + 2 * block_words,
-                                               .flags_at = flags_at};
-      at += 2 * block_words + static_cast<std::size_t>(search.span_words);
-      flags_at += length;
+      search.row_runs[search.run_count++] = {.pattern = index,
+                                             .first_row = patterns.member_rows[m],
+                                             .length = static_cast<int64_t>(length),
+                                             .stride = static_cast<int64_t>(stride),
+                                             .first_window = windows};
+      const std::size_t block_words = length * span_words;
+      for (std::size_t c = 0; c < stride; ++c) {
+        search.windows[windows++] = {.block_at = at,
+                                     .previous_at = at + block_words,
+                                     .prefix_at = at + 2 * block_words,
+                                     .flags_at = flags_at};
+        at += 2 * block_words + span_words;
+        flags_at += length;
+      }
     }
     search.laid_end[index] = laid;
   }

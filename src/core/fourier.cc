@@ -1,0 +1,535 @@
+// The transform of a real grid: each row by a complex transform of length
+// cols (two real rows at once), then each column by one of length rows, in
+// blocks of columns.
+//
+// Each one-dimensional transform is Stockham's self-sorting form of the
+// mixed-radix Cooley-Tukey transform (decimation in frequency), except that:
+// - it runs on a block of transforms at once: value t of transform b lies at
+//   t * block + b, real and imaginary parts in separate arrays, so every
+//   butterfly's innermost loop runs over whole blocks of contiguous values
+//   (vectorised by the compiler, SSE2 on x86-64) and each twiddle is loaded
+//   once for the block;
+// - the radices are 4, 2, 3 and 5, 4 taking the place of two 2s;
+// - the inverse is the forward transform with the real and imaginary parts
+//   swapped on the way in and out: swap(z) = i conj(z), so the inverse of z
+//   is swap(forward(swap(z))) and needs no code of its own;
+// - twiddles are made here, from a series for sine and cosine on an eighth
+//   of the circle: keyfit takes nothing from the mathematics library.
+// Two real rows x and y make one complex row z = x + i y; their transforms
+// are X[k] = (Z[k] + conj Z[-k]) / 2 and Y[k] = (Z[k] - conj Z[-k]) / 2i,
+// and only k <= cols / 2 is kept. Back, Z = X + i Y is made whole from the
+// half (X[-k] = conj X[k]) and transformed back: x and y are its real and
+// imaginary parts.
+//
+// Performance-critical: benchmark before changing (release build):
+//   cmake --build --preset release --target search_bench && build/search_bench --benchmark_filter=transform
+#include "core/fourier.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+
+namespace {
+
+constexpr double half_pi = 1.570796326794896619231321691639751442;
+
+// Sine and cosine of x in [0, pi/4], by their series: the first term left
+// out is below 2^-60 of the result.
+void sine_cosine(double x, double& sine, double& cosine) {
+  const double x2 = x * x;
+  sine =
+      x * (1 + x2 * (-1 / 6.0 +
+                     x2 * (1 / 120.0 +
+                           x2 * (-1 / 5040.0 +
+                                 x2 * (1 / 362880.0 + x2 * (-1 / 39916800.0 +
+                                                            x2 * (1 / 6227020800.0 +
+                                                                  x2 * (-1 / 1307674368000.0 +
+                                                                        x2 * (1 / 355687428096000.0)))))))));
+  cosine = 1 + x2 * (-1 / 2.0 +
+                     x2 * (1 / 24.0 +
+                           x2 * (-1 / 720.0 +
+                                 x2 * (1 / 40320.0 +
+                                       x2 * (-1 / 3628800.0 +
+                                             x2 * (1 / 479001600.0 + x2 * (-1 / 87178291200.0 +
+                                                                           x2 * (1 / 20922789888000.0))))))));
+}
+
+// e^(-2 pi i k / n) for 0 <= k < n: a quarter turn at a time is exact, and
+// of the quarter, the half nearer 0 is taken from the series directly, the
+// other as its complement.
+void unit_root(int64_t k, int64_t n, double& real, double& imaginary) {
+  const int64_t quarter = 4 * k / n;
+  const int64_t rest = 4 * k - quarter * n;
+  double c = 0, s = 0;  // of (pi/2) rest / n
+  if (2 * rest <= n) {
+    sine_cosine(half_pi * (static_cast<double>(rest) / static_cast<double>(n)), s, c);
+  } else {
+    sine_cosine(half_pi * (static_cast<double>(n - rest) / static_cast<double>(n)), c, s);
+  }
+  double cosine = c, sine = s;
+  if (quarter == 1) {
+    cosine = -s;
+    sine = c;
+  } else if (quarter == 2) {
+    cosine = -c;
+    sine = -s;
+  } else if (quarter == 3) {
+    cosine = s;
+    sine = -c;
+  }
+  real = cosine;
+  imaginary = -sine;
+}
+
+// Real and imaginary parts of a block of values.
+struct Parts {
+  double* re;
+  double* im;
+};
+
+Parts swapped(Parts p) { return {p.im, p.re}; }
+
+// Constants of the radix 3 and 5 butterflies: sines and cosines of 2 pi / 3,
+// 2 pi / 5 and 4 pi / 5.
+constexpr double sin_third = 0.866025403784438646763723170752936183;
+constexpr double cos_fifth = 0.309016994374947424102293417182819059;
+constexpr double cos_two_fifths = -0.809016994374947424102293417182819059;
+constexpr double sin_fifth = 0.951056516295153572116439333379382143;
+constexpr double sin_two_fifths = 0.587785252292473129168705954639072769;
+
+// One step of radix p over a block of `length` values: for each j < m, the
+// inputs j + t m (t < p) go through a p-point transform, output u is turned
+// by twiddle j u and written to p j + u. `width` values lie side by side at
+// each index.
+//
+// Each radix below is the same loop: load, butterfly, turn, store.
+void step_radix_2(std::size_t m, std::size_t width, const double* tw_re, const double* tw_im, Parts in,
+                  Parts out) {
+  for (std::size_t j = 0; j < m; ++j) {
+    const double* __restrict ar0 = in.re + j * width;
+    const double* __restrict ai0 = in.im + j * width;
+    const double* __restrict ar1 = in.re + (j + m) * width;
+    const double* __restrict ai1 = in.im + (j + m) * width;
+    double* __restrict yr0 = out.re + 2 * j * width;
+    double* __restrict yi0 = out.im + 2 * j * width;
+    double* __restrict yr1 = yr0 + width;
+    double* __restrict yi1 = yi0 + width;
+    const double wr = tw_re[j], wi = tw_im[j];
+    for (std::size_t q = 0; q < width; ++q) {
+      const double dr = ar0[q] - ar1[q], di = ai0[q] - ai1[q];
+      yr0[q] = ar0[q] + ar1[q];
+      yi0[q] = ai0[q] + ai1[q];
+      yr1[q] = dr * wr - di * wi;
+      yi1[q] = dr * wi + di * wr;
+    }
+  }
+}
+
+void step_radix_4(std::size_t m, std::size_t width, const double* tw_re, const double* tw_im, Parts in,
+                  Parts out) {
+  for (std::size_t j = 0; j < m; ++j) {
+    const double* __restrict ar0 = in.re + j * width;
+    const double* __restrict ai0 = in.im + j * width;
+    const double* __restrict ar1 = in.re + (j + m) * width;
+    const double* __restrict ai1 = in.im + (j + m) * width;
+    const double* __restrict ar2 = in.re + (j + 2 * m) * width;
+    const double* __restrict ai2 = in.im + (j + 2 * m) * width;
+    const double* __restrict ar3 = in.re + (j + 3 * m) * width;
+    const double* __restrict ai3 = in.im + (j + 3 * m) * width;
+    double* __restrict yr0 = out.re + 4 * j * width;
+    double* __restrict yi0 = out.im + 4 * j * width;
+    double* __restrict yr1 = yr0 + width;
+    double* __restrict yi1 = yi0 + width;
+    double* __restrict yr2 = yr1 + width;
+    double* __restrict yi2 = yi1 + width;
+    double* __restrict yr3 = yr2 + width;
+    double* __restrict yi3 = yi2 + width;
+    const double w1r = tw_re[3 * j], w1i = tw_im[3 * j];
+    const double w2r = tw_re[3 * j + 1], w2i = tw_im[3 * j + 1];
+    const double w3r = tw_re[3 * j + 2], w3i = tw_im[3 * j + 2];
+    for (std::size_t q = 0; q < width; ++q) {
+      const double t0r = ar0[q] + ar2[q], t0i = ai0[q] + ai2[q];
+      const double t1r = ar0[q] - ar2[q], t1i = ai0[q] - ai2[q];
+      const double t2r = ar1[q] + ar3[q], t2i = ai1[q] + ai3[q];
+      const double t3r = ar1[q] - ar3[q], t3i = ai1[q] - ai3[q];
+      yr0[q] = t0r + t2r;
+      yi0[q] = t0i + t2i;
+      // y1 = t1 - i t3, y2 = t0 - t2, y3 = t1 + i t3, each turned.
+      const double b1r = t1r + t3i, b1i = t1i - t3r;
+      const double b2r = t0r - t2r, b2i = t0i - t2i;
+      const double b3r = t1r - t3i, b3i = t1i + t3r;
+      yr1[q] = b1r * w1r - b1i * w1i;
+      yi1[q] = b1r * w1i + b1i * w1r;
+      yr2[q] = b2r * w2r - b2i * w2i;
+      yi2[q] = b2r * w2i + b2i * w2r;
+      yr3[q] = b3r * w3r - b3i * w3i;
+      yi3[q] = b3r * w3i + b3i * w3r;
+    }
+  }
+}
+
+void step_radix_3(std::size_t m, std::size_t width, const double* tw_re, const double* tw_im, Parts in,
+                  Parts out) {
+  for (std::size_t j = 0; j < m; ++j) {
+    const double* __restrict ar0 = in.re + j * width;
+    const double* __restrict ai0 = in.im + j * width;
+    const double* __restrict ar1 = in.re + (j + m) * width;
+    const double* __restrict ai1 = in.im + (j + m) * width;
+    const double* __restrict ar2 = in.re + (j + 2 * m) * width;
+    const double* __restrict ai2 = in.im + (j + 2 * m) * width;
+    double* __restrict yr0 = out.re + 3 * j * width;
+    double* __restrict yi0 = out.im + 3 * j * width;
+    double* __restrict yr1 = yr0 + width;
+    double* __restrict yi1 = yi0 + width;
+    double* __restrict yr2 = yr1 + width;
+    double* __restrict yi2 = yi1 + width;
+    const double w1r = tw_re[2 * j], w1i = tw_im[2 * j];
+    const double w2r = tw_re[2 * j + 1], w2i = tw_im[2 * j + 1];
+    for (std::size_t q = 0; q < width; ++q) {
+      const double sr = ar1[q] + ar2[q], si = ai1[q] + ai2[q];
+      const double cr = ar0[q] - 0.5 * sr, ci = ai0[q] - 0.5 * si;
+      // -sin(2 pi / 3) (a1 - a2): y1 = c + i d, y2 = c - i d.
+      const double dr = -sin_third * (ar1[q] - ar2[q]), di = -sin_third * (ai1[q] - ai2[q]);
+      yr0[q] = ar0[q] + sr;
+      yi0[q] = ai0[q] + si;
+      const double b1r = cr - di, b1i = ci + dr;
+      const double b2r = cr + di, b2i = ci - dr;
+      yr1[q] = b1r * w1r - b1i * w1i;
+      yi1[q] = b1r * w1i + b1i * w1r;
+      yr2[q] = b2r * w2r - b2i * w2i;
+      yi2[q] = b2r * w2i + b2i * w2r;
+    }
+  }
+}
+
+void step_radix_5(std::size_t m, std::size_t width, const double* tw_re, const double* tw_im, Parts in,
+                  Parts out) {
+  for (std::size_t j = 0; j < m; ++j) {
+    const double* __restrict ar0 = in.re + j * width;
+    const double* __restrict ai0 = in.im + j * width;
+    const double* __restrict ar1 = in.re + (j + m) * width;
+    const double* __restrict ai1 = in.im + (j + m) * width;
+    const double* __restrict ar2 = in.re + (j + 2 * m) * width;
+    const double* __restrict ai2 = in.im + (j + 2 * m) * width;
+    const double* __restrict ar3 = in.re + (j + 3 * m) * width;
+    const double* __restrict ai3 = in.im + (j + 3 * m) * width;
+    const double* __restrict ar4 = in.re + (j + 4 * m) * width;
+    const double* __restrict ai4 = in.im + (j + 4 * m) * width;
+    double* __restrict yr0 = out.re + 5 * j * width;
+    double* __restrict yi0 = out.im + 5 * j * width;
+    double* __restrict yr1 = yr0 + width;
+    double* __restrict yi1 = yi0 + width;
+    double* __restrict yr2 = yr1 + width;
+    double* __restrict yi2 = yi1 + width;
+    double* __restrict yr3 = yr2 + width;
+    double* __restrict yi3 = yi2 + width;
+    double* __restrict yr4 = yr3 + width;
+    double* __restrict yi4 = yi3 + width;
+    const double w1r = tw_re[4 * j], w1i = tw_im[4 * j];
+    const double w2r = tw_re[4 * j + 1], w2i = tw_im[4 * j + 1];
+    const double w3r = tw_re[4 * j + 2], w3i = tw_im[4 * j + 2];
+    const double w4r = tw_re[4 * j + 3], w4i = tw_im[4 * j + 3];
+    for (std::size_t q = 0; q < width; ++q) {
+      const double s1r = ar1[q] + ar4[q], s1i = ai1[q] + ai4[q];
+      const double s2r = ar2[q] + ar3[q], s2i = ai2[q] + ai3[q];
+      const double d1r = ar1[q] - ar4[q], d1i = ai1[q] - ai4[q];
+      const double d2r = ar2[q] - ar3[q], d2i = ai2[q] - ai3[q];
+      yr0[q] = ar0[q] + s1r + s2r;
+      yi0[q] = ai0[q] + s1i + s2i;
+      // y1, y4 = c1 -+ i e1 and y2, y3 = c2 -+ i e2.
+      const double c1r = ar0[q] + cos_fifth * s1r + cos_two_fifths * s2r;
+      const double c1i = ai0[q] + cos_fifth * s1i + cos_two_fifths * s2i;
+      const double c2r = ar0[q] + cos_two_fifths * s1r + cos_fifth * s2r;
+      const double c2i = ai0[q] + cos_two_fifths * s1i + cos_fifth * s2i;
+      const double e1r = sin_fifth * d1r + sin_two_fifths * d2r;
+      const double e1i = sin_fifth * d1i + sin_two_fifths * d2i;
+      const double e2r = sin_two_fifths * d1r - sin_fifth * d2r;
+      const double e2i = sin_two_fifths * d1i - sin_fifth * d2i;
+      const double b1r = c1r + e1i, b1i = c1i - e1r;
+      const double b4r = c1r - e1i, b4i = c1i + e1r;
+      const double b2r = c2r + e2i, b2i = c2i - e2r;
+      const double b3r = c2r - e2i, b3i = c2i + e2r;
+      yr1[q] = b1r * w1r - b1i * w1i;
+      yi1[q] = b1r * w1i + b1i * w1r;
+      yr2[q] = b2r * w2r - b2i * w2i;
+      yi2[q] = b2r * w2i + b2i * w2r;
+      yr3[q] = b3r * w3r - b3i * w3i;
+      yi3[q] = b3r * w3i + b3i * w3r;
+      yr4[q] = b4r * w4r - b4i * w4i;
+      yi4[q] = b4r * w4i + b4i * w4r;
+    }
+  }
+}
+
+// The plan's transform of `block` sequences side by side in `data`, with
+// `spare` of the same size to work in; gives where the result is, one of
+// the two.
+Parts transform_block(const FourierPlan& plan, std::size_t block, Parts data, Parts spare) {
+  const std::size_t n = static_cast<std::size_t>(plan.length);
+  std::size_t stride = 1;  // the product of the radices so far
+  for (int i = 0; i < plan.step_count; ++i) {
+    const std::size_t p = static_cast<std::size_t>(plan.radix[i]);
+    const std::size_t m = n / (stride * p);
+    const std::size_t width = stride * block;
+    const double* tw_re = plan.twiddles.get() + plan.twiddle_offset[i];
+    const double* tw_im = tw_re + m * (p - 1);
+    if (p == 4) {
+      step_radix_4(m, width, tw_re, tw_im, data, spare);
+    } else if (p == 2) {
+      step_radix_2(m, width, tw_re, tw_im, data, spare);
+    } else if (p == 3) {
+      step_radix_3(m, width, tw_re, tw_im, data, spare);
+    } else {
+      step_radix_5(m, width, tw_re, tw_im, data, spare);
+    }
+    std::swap(data, spare);
+    stride *= p;
+  }
+  return data;
+}
+
+// The radices of n, 4s first, then 2, 3s and 5s; and their twiddles: step i
+// of radix p, after radices whose product is s, turns output u of butterfly
+// j by e^(-2 pi i s j u / n).
+bool make_plan(int64_t n, FourierPlan& plan) {
+  plan.length = n;
+  int64_t rest = n;
+  for (int64_t p : {4, 2, 3, 5})
+    while (rest % p == 0 && (p != 2 || rest % 4 != 0)) {
+      plan.radix[plan.step_count++] = static_cast<int>(p);
+      rest /= p;
+    }
+  assert(rest == 1);
+  std::size_t count = 0;
+  int64_t stride = 1;
+  for (int i = 0; i < plan.step_count; ++i) {
+    const int64_t p = plan.radix[i];
+    const int64_t m = n / (stride * p);
+    plan.twiddle_offset[i] = count;
+    count += 2 * static_cast<std::size_t>(m * (p - 1));
+    stride *= p;
+  }
+  plan.twiddle_count = count;
+  plan.twiddles = zeroed_storage<double>(count);
+  if (count != 0 && !plan.twiddles) return false;
+  stride = 1;
+  for (int i = 0; i < plan.step_count; ++i) {
+    const int64_t p = plan.radix[i];
+    const int64_t m = n / (stride * p);
+    double* tw_re = plan.twiddles.get() + plan.twiddle_offset[i];
+    double* tw_im = tw_re + m * (p - 1);
+    for (int64_t j = 0; j < m; ++j)
+      for (int64_t u = 1; u < p; ++u) {
+        const std::size_t at = static_cast<std::size_t>(j * (p - 1) + u - 1);
+        unit_root(stride * j * u, n, tw_re[at], tw_im[at]);
+      }
+    stride *= p;
+  }
+  return true;
+}
+
+// Values a block's buffers are sized for, and at most this many doubles of
+// them: a block is as many transforms as fit, up to 16.
+constexpr std::size_t block_doubles = std::size_t{1} << 17;
+constexpr std::size_t largest_block = 16;
+
+// Where value [row][col] of a spectrum lies.
+std::size_t spectrum_index(const FourierGrid& grid, int64_t row, int64_t col) {
+  return (static_cast<std::size_t>(row) * static_cast<std::size_t>(grid.half_cols) +
+          static_cast<std::size_t>(col)) *
+         2;
+}
+
+Parts scratch_parts(FourierScratch& scratch, int pair) {
+  return {scratch.parts[2 * pair], scratch.parts[2 * pair + 1]};
+}
+
+}  // namespace
+
+int64_t fourier_size(int64_t count) {
+  assert(count >= 1);
+  int64_t best = INT64_MAX;
+  // Every 2^a 3^b 5^c below twice count is tried: there is a power of 2.
+  for (int64_t five = 1; five < 2 * count; five *= 5)
+    for (int64_t three = five; three < 2 * count; three *= 3) {
+      int64_t n = three;
+      while (n < count) n *= 2;
+      best = std::min(best, n);
+    }
+  return best;
+}
+
+std::optional<FourierGrid> make_fourier_grid(int64_t rows, int64_t cols) {
+  FourierGrid grid;
+  grid.rows = fourier_size(rows);
+  grid.cols = fourier_size(cols);
+  grid.half_cols = grid.cols / 2 + 1;
+  if (!make_plan(grid.cols, grid.row_plan) || !make_plan(grid.rows, grid.column_plan)) return std::nullopt;
+  return grid;
+}
+
+std::optional<FourierScratch> make_fourier_scratch(const FourierGrid& grid) {
+  FourierScratch scratch;
+  const std::size_t length = static_cast<std::size_t>(std::max(grid.rows, grid.cols));
+  scratch.block = std::clamp<std::size_t>(block_doubles / length, 1, largest_block);
+  const std::size_t rows = 2 * scratch.block * static_cast<std::size_t>(grid.cols);
+  const std::size_t part = scratch.block * length;
+  scratch.buffers = zeroed_storage<double>(rows + 4 * part);
+  if (!scratch.buffers) return std::nullopt;
+  scratch.rows = scratch.buffers.get();
+  for (std::size_t i = 0; i < 4; ++i) scratch.parts[i] = scratch.rows + rows + i * part;
+  return scratch;
+}
+
+void forward_rows(const FourierGrid& grid, RowSource fill, const void* source, int64_t filled_rows,
+                  double* spectrum, FourierScratch& scratch) {
+  assert(filled_rows >= 0 && filled_rows <= grid.rows);
+  const std::size_t cols = static_cast<std::size_t>(grid.cols);
+  for (int64_t first = 0; first < filled_rows; first += 2 * static_cast<int64_t>(scratch.block)) {
+    const int64_t count = std::min<int64_t>(2 * static_cast<int64_t>(scratch.block), filled_rows - first);
+    const std::size_t pairs = static_cast<std::size_t>(count + 1) / 2;
+    std::memset(scratch.rows, 0, 2 * pairs * cols * sizeof(double));
+    fill(source, first, count, grid.cols, scratch.rows);
+    const Parts z = scratch_parts(scratch, 0);
+    for (std::size_t b = 0; b < pairs; ++b) {
+      const double* x = scratch.rows + 2 * b * cols;
+      const double* y = x + cols;
+      for (std::size_t c = 0; c < cols; ++c) {
+        z.re[c * pairs + b] = x[c];
+        z.im[c * pairs + b] = y[c];
+      }
+    }
+    const Parts done = transform_block(grid.row_plan, pairs, z, scratch_parts(scratch, 1));
+    for (std::size_t b = 0; b < pairs; ++b) {
+      const int64_t row = first + 2 * static_cast<int64_t>(b);
+      double* x = spectrum + spectrum_index(grid, row, 0);
+      double* y = row + 1 < grid.rows ? spectrum + spectrum_index(grid, row + 1, 0) : nullptr;
+      for (std::size_t k = 0; k < static_cast<std::size_t>(grid.half_cols); ++k) {
+        const std::size_t mirror = k == 0 ? 0 : cols - k;
+        const double ar = done.re[k * pairs + b], ai = done.im[k * pairs + b];
+        const double br = done.re[mirror * pairs + b], bi = done.im[mirror * pairs + b];
+        x[2 * k] = 0.5 * (ar + br);
+        x[2 * k + 1] = 0.5 * (ai - bi);
+        if (y) {
+          y[2 * k] = 0.5 * (ai + bi);
+          y[2 * k + 1] = 0.5 * (br - ar);
+        }
+      }
+    }
+  }
+}
+
+namespace {
+
+// Columns first .. first + width - 1 of the spectrum, side by side, into z.
+void gather_columns(const FourierGrid& grid, const double* spectrum, int64_t first, std::size_t width,
+                    Parts z) {
+  for (int64_t r = 0; r < grid.rows; ++r) {
+    const double* from = spectrum + spectrum_index(grid, r, first);
+    const std::size_t at = static_cast<std::size_t>(r) * width;
+    for (std::size_t b = 0; b < width; ++b) {
+      z.re[at + b] = from[2 * b];
+      z.im[at + b] = from[2 * b + 1];
+    }
+  }
+}
+
+void scatter_columns(const FourierGrid& grid, double* spectrum, int64_t first, std::size_t width, Parts z) {
+  for (int64_t r = 0; r < grid.rows; ++r) {
+    double* to = spectrum + spectrum_index(grid, r, first);
+    const std::size_t at = static_cast<std::size_t>(r) * width;
+    for (std::size_t b = 0; b < width; ++b) {
+      to[2 * b] = z.re[at + b];
+      to[2 * b + 1] = z.im[at + b];
+    }
+  }
+}
+
+}  // namespace
+
+void forward_columns(const FourierGrid& grid, double* spectrum, FourierScratch& scratch) {
+  for (int64_t first = 0; first < grid.half_cols; first += static_cast<int64_t>(scratch.block)) {
+    const std::size_t width = static_cast<std::size_t>(
+        std::min<int64_t>(static_cast<int64_t>(scratch.block), grid.half_cols - first));
+    gather_columns(grid, spectrum, first, width, scratch_parts(scratch, 0));
+    const Parts done =
+        transform_block(grid.column_plan, width, scratch_parts(scratch, 0), scratch_parts(scratch, 1));
+    scatter_columns(grid, spectrum, first, width, done);
+  }
+}
+
+void inverse_columns(const FourierGrid& grid, double* spectrum, FourierScratch& scratch) {
+  for (int64_t first = 0; first < grid.half_cols; first += static_cast<int64_t>(scratch.block)) {
+    const std::size_t width = static_cast<std::size_t>(
+        std::min<int64_t>(static_cast<int64_t>(scratch.block), grid.half_cols - first));
+    gather_columns(grid, spectrum, first, width, scratch_parts(scratch, 0));
+    const Parts done = transform_block(grid.column_plan, width, swapped(scratch_parts(scratch, 0)),
+                                       swapped(scratch_parts(scratch, 1)));
+    scatter_columns(grid, spectrum, first, width, swapped(done));
+  }
+}
+
+void correlate_columns(const FourierGrid& grid, double* spectrum, const double* other,
+                       FourierScratch& scratch) {
+  for (int64_t first = 0; first < grid.half_cols; first += static_cast<int64_t>(scratch.block)) {
+    const std::size_t width = static_cast<std::size_t>(
+        std::min<int64_t>(static_cast<int64_t>(scratch.block), grid.half_cols - first));
+    gather_columns(grid, spectrum, first, width, scratch_parts(scratch, 0));
+    const Parts own =
+        transform_block(grid.column_plan, width, scratch_parts(scratch, 0), scratch_parts(scratch, 1));
+    // conj(own) x other, into the other pair of buffers.
+    const Parts product = own.re == scratch.parts[0] ? scratch_parts(scratch, 1) : scratch_parts(scratch, 0);
+    for (int64_t r = 0; r < grid.rows; ++r) {
+      const double* o = other + spectrum_index(grid, r, first);
+      const std::size_t at = static_cast<std::size_t>(r) * width;
+      for (std::size_t b = 0; b < width; ++b) {
+        const double kr = own.re[at + b], ki = own.im[at + b];
+        const double sr = o[2 * b], si = o[2 * b + 1];
+        product.re[at + b] = kr * sr + ki * si;
+        product.im[at + b] = kr * si - ki * sr;
+      }
+    }
+    const Parts done = transform_block(grid.column_plan, width, swapped(product), swapped(own));
+    scatter_columns(grid, spectrum, first, width, swapped(done));
+  }
+}
+
+void inverse_rows(const FourierGrid& grid, double* spectrum, int64_t first, int64_t end, RowTaker take,
+                  void* taker, FourierScratch& scratch) {
+  assert(first >= 0 && end <= grid.rows);
+  const std::size_t cols = static_cast<std::size_t>(grid.cols);
+  const std::size_t half = static_cast<std::size_t>(grid.half_cols);
+  for (int64_t at = first; at < end; at += 2 * static_cast<int64_t>(scratch.block)) {
+    const int64_t count = std::min<int64_t>(2 * static_cast<int64_t>(scratch.block), end - at);
+    const std::size_t pairs = static_cast<std::size_t>(count + 1) / 2;
+    // z = x + i y, whole, swapped: z.re holds its imaginary parts.
+    const Parts z = swapped(scratch_parts(scratch, 0));
+    for (std::size_t b = 0; b < pairs; ++b) {
+      const int64_t row = at + 2 * static_cast<int64_t>(b);
+      const double* x = spectrum + spectrum_index(grid, row, 0);
+      const double* y = row + 1 < grid.rows ? spectrum + spectrum_index(grid, row + 1, 0) : nullptr;
+      for (std::size_t k = 0; k < half; ++k) {
+        const double xr = x[2 * k], xi = x[2 * k + 1];
+        const double yr = y ? y[2 * k] : 0, yi = y ? y[2 * k + 1] : 0;
+        if (k == 0 || 2 * k == cols) {
+          // The real values' own: what is not real here is rounding.
+          z.re[k * pairs + b] = xr;
+          z.im[k * pairs + b] = yr;
+          continue;
+        }
+        z.re[k * pairs + b] = xr - yi;
+        z.im[k * pairs + b] = xi + yr;
+        // At -k: conj X + i conj Y.
+        z.re[(cols - k) * pairs + b] = xr + yi;
+        z.im[(cols - k) * pairs + b] = yr - xi;
+      }
+    }
+    const Parts done =
+        swapped(transform_block(grid.row_plan, pairs, scratch_parts(scratch, 0), scratch_parts(scratch, 1)));
+    for (int64_t t = 0; t < count; ++t) {
+      const std::size_t b = static_cast<std::size_t>(t) / 2;
+      const double* values = (t % 2 == 0 ? done.re : done.im) + b;
+      if (take(taker, at + t, values, pairs)) return;
+    }
+  }
+}

@@ -61,23 +61,29 @@ Grid random_grid(int64_t rows, int64_t cols, std::mt19937& random) {
   return grid;
 }
 
+// e^(-2 pi i k / n) for every k < n, in long double.
+std::vector<std::complex<long double>> roots(int64_t n) {
+  std::vector<std::complex<long double>> all(n);
+  for (int64_t k = 0; k < n; ++k) all[k] = std::polar(1.0L, -2 * std::acos(-1.0L) * k / n);
+  return all;
+}
+
 // The sum that defines value [u][v], in long double: rows, then columns.
 std::vector<std::complex<long double>> plain_spectrum(const Grid& grid, int64_t half_cols) {
   const int64_t rows = grid.size(), cols = grid[0].size();
-  const long double turn = -2 * std::acos(-1.0L);
+  const auto row_roots = roots(cols), column_roots = roots(rows);
   std::vector<std::complex<long double>> by_rows(rows * half_cols), spectrum(rows * half_cols);
   for (int64_t r = 0; r < rows; ++r)
     for (int64_t v = 0; v < half_cols; ++v) {
       std::complex<long double> sum = 0;
       for (int64_t c = 0; c < cols; ++c)
-        sum += static_cast<long double>(grid[r][c]) * std::polar(1.0L, turn * (v * c % cols) / cols);
+        sum += static_cast<long double>(grid[r][c]) * row_roots[v * c % cols];
       by_rows[r * half_cols + v] = sum;
     }
   for (int64_t u = 0; u < rows; ++u)
     for (int64_t v = 0; v < half_cols; ++v) {
       std::complex<long double> sum = 0;
-      for (int64_t r = 0; r < rows; ++r)
-        sum += by_rows[r * half_cols + v] * std::polar(1.0L, turn * (u * r % rows) / rows);
+      for (int64_t r = 0; r < rows; ++r) sum += by_rows[r * half_cols + v] * column_roots[u * r % rows];
       spectrum[u * half_cols + v] = sum;
     }
   return spectrum;
@@ -114,11 +120,15 @@ void check_there_and_back(int64_t rows, int64_t cols, std::mt19937& random, cons
   const auto want = plain_spectrum(grid, plans.half_cols);
   // Each value is a sum of rows x cols values below 1.
   const double tolerance = 1e-14 * static_cast<double>(rows * cols);
-  for (std::size_t i = 0; i < want.size(); ++i) {
-    ASSERT_NEAR(spectrum[2 * i], static_cast<double>(want[i].real()), tolerance) << name << " value " << i;
-    ASSERT_NEAR(spectrum[2 * i + 1], static_cast<double>(want[i].imag()), tolerance)
-        << name << " value " << i;
-  }
+  for (int64_t u = 0; u < rows; ++u)
+    for (int64_t v = 0; v < plans.half_cols; ++v) {
+      const SpectrumIndex at = spectrum_index(plans, u, v);
+      const std::complex<long double> value = want[u * plans.half_cols + v];
+      ASSERT_NEAR(spectrum[at.real], static_cast<double>(value.real()), tolerance)
+          << name << " at " << u << "," << v;
+      ASSERT_NEAR(spectrum[at.imaginary], static_cast<double>(value.imag()), tolerance)
+          << name << " at " << u << "," << v;
+    }
   inverse_columns(plans, spectrum.data(), scratch);
   Collected back;
   back.cols = cols;

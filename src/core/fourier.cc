@@ -328,21 +328,47 @@ bool make_plan(int64_t n, FourierPlan& plan) {
   return true;
 }
 
-// Values a block's buffers are sized for, and at most this many doubles of
-// them: a block is as many transforms as fit, up to 16.
+// A block of rows is this many pairs of rows, fewer where rows are so long
+// that the block's buffers would pass block_doubles.
+constexpr std::size_t largest_row_pairs = 8;
 constexpr std::size_t block_doubles = std::size_t{1} << 17;
-constexpr std::size_t largest_block = 16;
+// Columns of a block of the spectrum.
+constexpr int64_t largest_block_cols = 8;
 
-// Where value [row][col] of a spectrum lies.
-std::size_t spectrum_index(const FourierGrid& grid, int64_t row, int64_t col) {
-  return (static_cast<std::size_t>(row) * static_cast<std::size_t>(grid.half_cols) +
-          static_cast<std::size_t>(col)) *
-         2;
+// Block `block` of the spectrum's columns: its first column, its width, and
+// its values, real parts then imaginary parts, each row after row.
+struct ColumnBlock {
+  int64_t first;
+  std::size_t width;
+  Parts values;
+};
+
+ColumnBlock column_block(const FourierGrid& grid, double* spectrum, int64_t block) {
+  const int64_t first = block * grid.block_cols;
+  const std::size_t width = static_cast<std::size_t>(std::min(grid.block_cols, grid.half_cols - first));
+  double* re = spectrum + spectrum_index(grid, 0, first).real;
+  return {first, width, {re, re + static_cast<std::size_t>(grid.rows) * width}};
+}
+
+int64_t column_blocks(const FourierGrid& grid) {
+  return (grid.half_cols + grid.block_cols - 1) / grid.block_cols;
 }
 
 Parts scratch_parts(FourierScratch& scratch, int pair) {
   return {scratch.parts[2 * pair], scratch.parts[2 * pair + 1]};
 }
+
+// Puts `result`, which lies in the block or in `spare` (either as it is or
+// swapped), into the block.
+void keep_in_block(const ColumnBlock& block, int64_t rows, Parts result, Parts spare) {
+  if (result.re != spare.re && result.re != spare.im) return;
+  const std::size_t count = static_cast<std::size_t>(rows) * block.width;
+  std::memcpy(block.values.re, spare.re, count * sizeof(double));
+  std::memcpy(block.values.im, spare.im, count * sizeof(double));
+}
+
+// Spare buffers of a column block's size.
+Parts column_spare(FourierScratch& scratch) { return scratch_parts(scratch, 1); }
 
 }  // namespace
 
@@ -364,16 +390,18 @@ std::optional<FourierGrid> make_fourier_grid(int64_t rows, int64_t cols) {
   grid.rows = fourier_size(rows);
   grid.cols = fourier_size(cols);
   grid.half_cols = grid.cols / 2 + 1;
+  grid.block_cols = std::min(largest_block_cols, grid.half_cols);
   if (!make_plan(grid.cols, grid.row_plan) || !make_plan(grid.rows, grid.column_plan)) return std::nullopt;
   return grid;
 }
 
 std::optional<FourierScratch> make_fourier_scratch(const FourierGrid& grid) {
   FourierScratch scratch;
-  const std::size_t length = static_cast<std::size_t>(std::max(grid.rows, grid.cols));
-  scratch.block = std::clamp<std::size_t>(block_doubles / length, 1, largest_block);
-  const std::size_t rows = 2 * scratch.block * static_cast<std::size_t>(grid.cols);
-  const std::size_t part = scratch.block * length;
+  const std::size_t cols = static_cast<std::size_t>(grid.cols);
+  scratch.row_pairs = std::clamp<std::size_t>(block_doubles / cols, 1, largest_row_pairs);
+  const std::size_t rows = 2 * scratch.row_pairs * cols;
+  const std::size_t part = std::max(scratch.row_pairs * cols, static_cast<std::size_t>(grid.block_cols) *
+                                                                  static_cast<std::size_t>(grid.rows));
   scratch.buffers = zeroed_storage<double>(rows + 4 * part);
   if (!scratch.buffers) return std::nullopt;
   scratch.rows = scratch.buffers.get();
@@ -385,8 +413,9 @@ void forward_rows(const FourierGrid& grid, RowSource fill, const void* source, i
                   double* spectrum, FourierScratch& scratch) {
   assert(filled_rows >= 0 && filled_rows <= grid.rows);
   const std::size_t cols = static_cast<std::size_t>(grid.cols);
-  for (int64_t first = 0; first < filled_rows; first += 2 * static_cast<int64_t>(scratch.block)) {
-    const int64_t count = std::min<int64_t>(2 * static_cast<int64_t>(scratch.block), filled_rows - first);
+  const int64_t block_rows = 2 * static_cast<int64_t>(scratch.row_pairs);
+  for (int64_t first = 0; first < filled_rows; first += block_rows) {
+    const int64_t count = std::min(block_rows, filled_rows - first);
     const std::size_t pairs = static_cast<std::size_t>(count + 1) / 2;
     std::memset(scratch.rows, 0, 2 * pairs * cols * sizeof(double));
     fill(source, first, count, grid.cols, scratch.rows);
@@ -400,97 +429,70 @@ void forward_rows(const FourierGrid& grid, RowSource fill, const void* source, i
       }
     }
     const Parts done = transform_block(grid.row_plan, pairs, z, scratch_parts(scratch, 1));
-    for (std::size_t b = 0; b < pairs; ++b) {
-      const int64_t row = first + 2 * static_cast<int64_t>(b);
-      double* x = spectrum + spectrum_index(grid, row, 0);
-      double* y = row + 1 < grid.rows ? spectrum + spectrum_index(grid, row + 1, 0) : nullptr;
-      for (std::size_t k = 0; k < static_cast<std::size_t>(grid.half_cols); ++k) {
-        const std::size_t mirror = k == 0 ? 0 : cols - k;
-        const double ar = done.re[k * pairs + b], ai = done.im[k * pairs + b];
-        const double br = done.re[mirror * pairs + b], bi = done.im[mirror * pairs + b];
-        x[2 * k] = 0.5 * (ar + br);
-        x[2 * k + 1] = 0.5 * (ai - bi);
-        if (y) {
-          y[2 * k] = 0.5 * (ai + bi);
-          y[2 * k + 1] = 0.5 * (br - ar);
+    for (int64_t i = 0; i < column_blocks(grid); ++i) {
+      const ColumnBlock block = column_block(grid, spectrum, i);
+      for (std::size_t b = 0; b < pairs; ++b) {
+        const int64_t row = first + 2 * static_cast<int64_t>(b);
+        const std::size_t at_x = static_cast<std::size_t>(row) * block.width;
+        const std::size_t at_y = at_x + block.width;
+        const bool has_y = row + 1 < grid.rows;
+        for (std::size_t l = 0; l < block.width; ++l) {
+          const std::size_t k = static_cast<std::size_t>(block.first) + l;
+          const std::size_t mirror = k == 0 ? 0 : cols - k;
+          const double ar = done.re[k * pairs + b], ai = done.im[k * pairs + b];
+          const double br = done.re[mirror * pairs + b], bi = done.im[mirror * pairs + b];
+          block.values.re[at_x + l] = 0.5 * (ar + br);
+          block.values.im[at_x + l] = 0.5 * (ai - bi);
+          if (has_y) {
+            block.values.re[at_y + l] = 0.5 * (ai + bi);
+            block.values.im[at_y + l] = 0.5 * (br - ar);
+          }
         }
       }
     }
   }
 }
 
-namespace {
-
-// Columns first .. first + width - 1 of the spectrum, side by side, into z.
-void gather_columns(const FourierGrid& grid, const double* spectrum, int64_t first, std::size_t width,
-                    Parts z) {
-  for (int64_t r = 0; r < grid.rows; ++r) {
-    const double* from = spectrum + spectrum_index(grid, r, first);
-    const std::size_t at = static_cast<std::size_t>(r) * width;
-    for (std::size_t b = 0; b < width; ++b) {
-      z.re[at + b] = from[2 * b];
-      z.im[at + b] = from[2 * b + 1];
-    }
-  }
-}
-
-void scatter_columns(const FourierGrid& grid, double* spectrum, int64_t first, std::size_t width, Parts z) {
-  for (int64_t r = 0; r < grid.rows; ++r) {
-    double* to = spectrum + spectrum_index(grid, r, first);
-    const std::size_t at = static_cast<std::size_t>(r) * width;
-    for (std::size_t b = 0; b < width; ++b) {
-      to[2 * b] = z.re[at + b];
-      to[2 * b + 1] = z.im[at + b];
-    }
-  }
-}
-
-}  // namespace
-
 void forward_columns(const FourierGrid& grid, double* spectrum, FourierScratch& scratch) {
-  for (int64_t first = 0; first < grid.half_cols; first += static_cast<int64_t>(scratch.block)) {
-    const std::size_t width = static_cast<std::size_t>(
-        std::min<int64_t>(static_cast<int64_t>(scratch.block), grid.half_cols - first));
-    gather_columns(grid, spectrum, first, width, scratch_parts(scratch, 0));
-    const Parts done =
-        transform_block(grid.column_plan, width, scratch_parts(scratch, 0), scratch_parts(scratch, 1));
-    scatter_columns(grid, spectrum, first, width, done);
+  for (int64_t i = 0; i < column_blocks(grid); ++i) {
+    const ColumnBlock block = column_block(grid, spectrum, i);
+    keep_in_block(block, grid.rows,
+                  transform_block(grid.column_plan, block.width, block.values, column_spare(scratch)),
+                  column_spare(scratch));
   }
 }
 
 void inverse_columns(const FourierGrid& grid, double* spectrum, FourierScratch& scratch) {
-  for (int64_t first = 0; first < grid.half_cols; first += static_cast<int64_t>(scratch.block)) {
-    const std::size_t width = static_cast<std::size_t>(
-        std::min<int64_t>(static_cast<int64_t>(scratch.block), grid.half_cols - first));
-    gather_columns(grid, spectrum, first, width, scratch_parts(scratch, 0));
-    const Parts done = transform_block(grid.column_plan, width, swapped(scratch_parts(scratch, 0)),
-                                       swapped(scratch_parts(scratch, 1)));
-    scatter_columns(grid, spectrum, first, width, swapped(done));
+  for (int64_t i = 0; i < column_blocks(grid); ++i) {
+    const ColumnBlock block = column_block(grid, spectrum, i);
+    keep_in_block(
+        block, grid.rows,
+        transform_block(grid.column_plan, block.width, swapped(block.values), swapped(column_spare(scratch))),
+        column_spare(scratch));
   }
 }
 
 void correlate_columns(const FourierGrid& grid, double* spectrum, const double* other,
                        FourierScratch& scratch) {
-  for (int64_t first = 0; first < grid.half_cols; first += static_cast<int64_t>(scratch.block)) {
-    const std::size_t width = static_cast<std::size_t>(
-        std::min<int64_t>(static_cast<int64_t>(scratch.block), grid.half_cols - first));
-    gather_columns(grid, spectrum, first, width, scratch_parts(scratch, 0));
-    const Parts own =
-        transform_block(grid.column_plan, width, scratch_parts(scratch, 0), scratch_parts(scratch, 1));
-    // conj(own) x other, into the other pair of buffers.
-    const Parts product = own.re == scratch.parts[0] ? scratch_parts(scratch, 1) : scratch_parts(scratch, 0);
-    for (int64_t r = 0; r < grid.rows; ++r) {
-      const double* o = other + spectrum_index(grid, r, first);
-      const std::size_t at = static_cast<std::size_t>(r) * width;
-      for (std::size_t b = 0; b < width; ++b) {
-        const double kr = own.re[at + b], ki = own.im[at + b];
-        const double sr = o[2 * b], si = o[2 * b + 1];
-        product.re[at + b] = kr * sr + ki * si;
-        product.im[at + b] = kr * si - ki * sr;
-      }
+  for (int64_t i = 0; i < column_blocks(grid); ++i) {
+    const ColumnBlock block = column_block(grid, spectrum, i);
+    const ColumnBlock with = column_block(grid, const_cast<double*>(other), i);
+    const Parts own = transform_block(grid.column_plan, block.width, block.values, column_spare(scratch));
+    // conj(own) x other, where own lies.
+    const std::size_t count = static_cast<std::size_t>(grid.rows) * block.width;
+    double* __restrict re = own.re;
+    double* __restrict im = own.im;
+    const double* __restrict sr = with.values.re;
+    const double* __restrict si = with.values.im;
+    for (std::size_t t = 0; t < count; ++t) {
+      const double kr = re[t], ki = im[t];
+      re[t] = kr * sr[t] + ki * si[t];
+      im[t] = kr * si[t] - ki * sr[t];
     }
-    const Parts done = transform_block(grid.column_plan, width, swapped(product), swapped(own));
-    scatter_columns(grid, spectrum, first, width, swapped(done));
+    const Parts spare = own.re == block.values.re ? column_spare(scratch) : block.values;
+    keep_in_block(block, grid.rows,
+                  transform_block(grid.column_plan, block.width, swapped(own), swapped(spare)),
+                  column_spare(scratch));
   }
 }
 
@@ -498,34 +500,40 @@ void inverse_rows(const FourierGrid& grid, double* spectrum, int64_t first, int6
                   void* taker, FourierScratch& scratch) {
   assert(first >= 0 && end <= grid.rows);
   const std::size_t cols = static_cast<std::size_t>(grid.cols);
-  const std::size_t half = static_cast<std::size_t>(grid.half_cols);
-  for (int64_t at = first; at < end; at += 2 * static_cast<int64_t>(scratch.block)) {
-    const int64_t count = std::min<int64_t>(2 * static_cast<int64_t>(scratch.block), end - at);
+  const int64_t block_rows = 2 * static_cast<int64_t>(scratch.row_pairs);
+  for (int64_t at = first; at < end; at += block_rows) {
+    const int64_t count = std::min(block_rows, end - at);
     const std::size_t pairs = static_cast<std::size_t>(count + 1) / 2;
-    // z = x + i y, whole, swapped: z.re holds its imaginary parts.
-    const Parts z = swapped(scratch_parts(scratch, 0));
-    for (std::size_t b = 0; b < pairs; ++b) {
-      const int64_t row = at + 2 * static_cast<int64_t>(b);
-      const double* x = spectrum + spectrum_index(grid, row, 0);
-      const double* y = row + 1 < grid.rows ? spectrum + spectrum_index(grid, row + 1, 0) : nullptr;
-      for (std::size_t k = 0; k < half; ++k) {
-        const double xr = x[2 * k], xi = x[2 * k + 1];
-        const double yr = y ? y[2 * k] : 0, yi = y ? y[2 * k + 1] : 0;
-        if (k == 0 || 2 * k == cols) {
-          // The real values' own: what is not real here is rounding.
-          z.re[k * pairs + b] = xr;
-          z.im[k * pairs + b] = yr;
-          continue;
+    // z = x + i y, made whole from its half.
+    const Parts z = scratch_parts(scratch, 0);
+    for (int64_t i = 0; i < column_blocks(grid); ++i) {
+      const ColumnBlock block = column_block(grid, spectrum, i);
+      for (std::size_t b = 0; b < pairs; ++b) {
+        const int64_t row = at + 2 * static_cast<int64_t>(b);
+        const std::size_t at_x = static_cast<std::size_t>(row) * block.width;
+        const std::size_t at_y = at_x + block.width;
+        const bool has_y = row + 1 < grid.rows;
+        for (std::size_t l = 0; l < block.width; ++l) {
+          const std::size_t k = static_cast<std::size_t>(block.first) + l;
+          const double xr = block.values.re[at_x + l], xi = block.values.im[at_x + l];
+          const double yr = has_y ? block.values.re[at_y + l] : 0, yi = has_y ? block.values.im[at_y + l] : 0;
+          if (k == 0 || 2 * k == cols) {
+            // The real values' own: what is not real here is rounding.
+            z.re[k * pairs + b] = xr;
+            z.im[k * pairs + b] = yr;
+            continue;
+          }
+          z.re[k * pairs + b] = xr - yi;
+          z.im[k * pairs + b] = xi + yr;
+          // At -k: conj X + i conj Y.
+          z.re[(cols - k) * pairs + b] = xr + yi;
+          z.im[(cols - k) * pairs + b] = yr - xi;
         }
-        z.re[k * pairs + b] = xr - yi;
-        z.im[k * pairs + b] = xi + yr;
-        // At -k: conj X + i conj Y.
-        z.re[(cols - k) * pairs + b] = xr + yi;
-        z.im[(cols - k) * pairs + b] = yr - xi;
       }
     }
+    // The inverse through swapped views leaves x in re, y in im.
     const Parts done =
-        swapped(transform_block(grid.row_plan, pairs, scratch_parts(scratch, 0), scratch_parts(scratch, 1)));
+        swapped(transform_block(grid.row_plan, pairs, swapped(z), swapped(scratch_parts(scratch, 1))));
     for (int64_t t = 0; t < count; ++t) {
       const std::size_t b = static_cast<std::size_t>(t) / 2;
       const double* values = (t % 2 == 0 ? done.re : done.im) + b;

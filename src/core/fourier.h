@@ -25,11 +25,14 @@ struct FourierPlan {
 
 // A grid of rows x cols real values and its spectrum of rows x half_cols
 // complex values (half_cols = cols/2 + 1: the other half of each row follows
-// from the values being real).
+// from the values being real). The spectrum is kept a block of block_cols
+// columns at a time, each block's real parts row by row, then its imaginary
+// parts, so that a column transform reads each block as it lies.
 struct FourierGrid {
   int64_t rows = 0;
   int64_t cols = 0;
   int64_t half_cols = 0;
+  int64_t block_cols = 0;   // but the last block, which may be narrower
   FourierPlan row_plan;     // of length cols
   FourierPlan column_plan;  // of length rows
 };
@@ -41,18 +44,29 @@ int64_t fourier_size(int64_t count);
 // their storage cannot be had.
 std::optional<FourierGrid> make_fourier_grid(int64_t rows, int64_t cols);
 
-// Doubles of a spectrum: rows x half_cols complex values, each a real part
-// followed by an imaginary part, row after row.
+// Doubles of a spectrum: rows x half_cols complex values.
 inline std::size_t spectrum_doubles(const FourierGrid& grid) {
   return static_cast<std::size_t>(grid.rows) * static_cast<std::size_t>(grid.half_cols) * 2;
 }
 
+// Where the real and the imaginary part of spectrum value [row][col] lie.
+struct SpectrumIndex {
+  std::size_t real, imaginary;
+};
+
+inline SpectrumIndex spectrum_index(const FourierGrid& grid, int64_t row, int64_t col) {
+  const int64_t first = col / grid.block_cols * grid.block_cols;
+  const int64_t width = grid.half_cols - first < grid.block_cols ? grid.half_cols - first : grid.block_cols;
+  const std::size_t real = static_cast<std::size_t>(2 * grid.rows * first + row * width + col - first);
+  return {real, real + static_cast<std::size_t>(grid.rows * width)};
+}
+
 // Working storage of one transform at a time: blocks of rows and of columns.
 struct FourierScratch {
-  std::size_t block = 0;  // rows or columns of a block: 2 x block rows, block columns
+  std::size_t row_pairs = 0;  // pairs of rows in a block of rows
   Storage<double> buffers;
-  double* rows = nullptr;  // 2 x block rows of cols values each
-  double* parts[4] = {};   // real and imaginary parts, twice over, of block x max(rows, cols)
+  double* rows = nullptr;  // 2 x row_pairs rows of cols values each
+  double* parts[4] = {};   // real and imaginary parts, twice over, of a block of rows or of columns
 };
 
 // Nothing when the storage cannot be had.

@@ -47,10 +47,10 @@ struct GridSource {
   const Grid* grid;
 };
 
-void fill_grid(const void* source, int64_t first, int64_t count, int64_t cols, double* out) {
+void fill_grid(const void* source, int64_t first, int64_t count, const RowPlaces& places) {
   const Grid& grid = *static_cast<const GridSource*>(source)->grid;
   for (int64_t t = 0; t < count; ++t)
-    for (std::size_t c = 0; c < grid[first + t].size(); ++c) out[t * cols + c] = grid[first + t][c];
+    for (std::size_t c = 0; c < grid[first + t].size(); ++c) cell_place(places, t, c) = grid[first + t][c];
 }
 
 Grid random_grid(int64_t rows, int64_t cols, std::mt19937& random) {

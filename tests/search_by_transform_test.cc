@@ -248,10 +248,10 @@ bool check_counts(void* taker, int64_t row, const double* values, std::size_t st
   return false;
 }
 
-void fill_all(const void* source, int64_t first, int64_t count, int64_t cols, double* out) {
+void fill_all(const void* source, int64_t first, int64_t count, const RowPlaces& places) {
   const int64_t side = *static_cast<const int64_t*>(source);
   for (int64_t t = 0; t < count && first + t < side; ++t)
-    for (int64_t c = 0; c < side; ++c) out[t * cols + c] = 1;
+    for (int64_t c = 0; c < side; ++c) cell_place(places, t, c) = 1;
 }
 
 TEST(SearchByTransform, RoundingOnTheLargestGridsBuilt) {

@@ -97,166 +97,160 @@ constexpr double cos_two_fifths = -0.809016994374947424102293417182819059;
 constexpr double sin_fifth = 0.951056516295153572116439333379382143;
 constexpr double sin_two_fifths = 0.587785252292473129168705954639072769;
 
-// One step of radix p over a block of `length` values: for each j < m, the
-// inputs j + t m (t < p) go through a p-point transform, output u is turned
-// by twiddle j u and written to p j + u. `width` values lie side by side at
-// each index.
-//
-// Each radix below is the same loop: load, butterfly, turn, store.
-void step_radix_2(std::size_t m, std::size_t width, const double* tw_re, const double* tw_im, Parts in,
-                  Parts out) {
-  for (std::size_t j = 0; j < m; ++j) {
-    const double* __restrict ar0 = in.re + j * width;
-    const double* __restrict ai0 = in.im + j * width;
-    const double* __restrict ar1 = in.re + (j + m) * width;
-    const double* __restrict ai1 = in.im + (j + m) * width;
-    double* __restrict yr0 = out.re + 2 * j * width;
-    double* __restrict yi0 = out.im + 2 * j * width;
-    double* __restrict yr1 = yr0 + width;
-    double* __restrict yi1 = yi0 + width;
-    const double wr = tw_re[j], wi = tw_im[j];
-    for (std::size_t q = 0; q < width; ++q) {
-      const double dr = ar0[q] - ar1[q], di = ai0[q] - ai1[q];
-      yr0[q] = ar0[q] + ar1[q];
-      yi0[q] = ai0[q] + ai1[q];
-      yr1[q] = dr * wr - di * wi;
-      yi1[q] = dr * wi + di * wr;
-    }
+// Two doubles side by side, as one SSE2 register holds them (the compiler's
+// vector extension: elsewhere it becomes what the processor has).
+typedef double Pair __attribute__((vector_size(16)));
+
+template <typename T>
+T load(const double* at);
+template <>
+double load<double>(const double* at) {
+  return *at;
+}
+template <>
+Pair load<Pair>(const double* at) {
+  Pair value;
+  std::memcpy(&value, at, sizeof value);
+  return value;
+}
+void store(double* at, double value) { *at = value; }
+void store(double* at, Pair value) { std::memcpy(at, &value, sizeof value); }
+
+template <typename T>
+struct Complex {
+  T re, im;
+};
+
+template <typename T>
+Complex<T> operator+(Complex<T> a, Complex<T> b) {
+  return {a.re + b.re, a.im + b.im};
+}
+template <typename T>
+Complex<T> operator-(Complex<T> a, Complex<T> b) {
+  return {a.re - b.re, a.im - b.im};
+}
+template <typename T>
+Complex<T> scaled(Complex<T> a, double by) {
+  return {a.re * by, a.im * by};
+}
+// i a and -i a.
+template <typename T>
+Complex<T> times_i(Complex<T> a) {
+  return {-a.im, a.re};
+}
+template <typename T>
+Complex<T> times_minus_i(Complex<T> a) {
+  return {a.im, -a.re};
+}
+template <typename T>
+Complex<T> turned(Complex<T> a, double wr, double wi) {
+  return {a.re * wr - a.im * wi, a.re * wi + a.im * wr};
+}
+
+// The p-point transforms, y[u] = sum over t of a[t] e^(-2 pi i t u / p).
+template <typename T>
+void transform_2(const Complex<T>* a, Complex<T>* y) {
+  y[0] = a[0] + a[1];
+  y[1] = a[0] - a[1];
+}
+
+template <typename T>
+void transform_4(const Complex<T>* a, Complex<T>* y) {
+  const Complex<T> t0 = a[0] + a[2], t1 = a[0] - a[2], t2 = a[1] + a[3], t3 = a[1] - a[3];
+  y[0] = t0 + t2;
+  y[1] = t1 + times_minus_i(t3);
+  y[2] = t0 - t2;
+  y[3] = t1 + times_i(t3);
+}
+
+template <typename T>
+void transform_3(const Complex<T>* a, Complex<T>* y) {
+  const Complex<T> sum = a[1] + a[2];
+  const Complex<T> c = a[0] - scaled(sum, 0.5);
+  // d = -sin(2 pi / 3) (a1 - a2): y1 = c + i d, y2 = c - i d.
+  const Complex<T> d = scaled(a[1] - a[2], -sin_third);
+  y[0] = a[0] + sum;
+  y[1] = c + times_i(d);
+  y[2] = c - times_i(d);
+}
+
+template <typename T>
+void transform_5(const Complex<T>* a, Complex<T>* y) {
+  const Complex<T> s1 = a[1] + a[4], s2 = a[2] + a[3], d1 = a[1] - a[4], d2 = a[2] - a[3];
+  y[0] = a[0] + s1 + s2;
+  // y1, y4 = c1 -+ i e1 and y2, y3 = c2 -+ i e2.
+  const Complex<T> c1 = a[0] + scaled(s1, cos_fifth) + scaled(s2, cos_two_fifths);
+  const Complex<T> c2 = a[0] + scaled(s1, cos_two_fifths) + scaled(s2, cos_fifth);
+  const Complex<T> e1 = scaled(d1, sin_fifth) + scaled(d2, sin_two_fifths);
+  const Complex<T> e2 = scaled(d1, sin_two_fifths) - scaled(d2, sin_fifth);
+  y[1] = c1 + times_minus_i(e1);
+  y[4] = c1 + times_i(e1);
+  y[2] = c2 + times_minus_i(e2);
+  y[3] = c2 + times_i(e2);
+}
+
+template <int P, typename T>
+void transform_p(const Complex<T>* a, Complex<T>* y) {
+  if constexpr (P == 2) transform_2(a, y);
+  if constexpr (P == 3) transform_3(a, y);
+  if constexpr (P == 4) transform_4(a, y);
+  if constexpr (P == 5) transform_5(a, y);
+}
+
+// Where one butterfly reads and writes: input t at from_*[t], output u at
+// to_*[u], and the twiddles of outputs 1 .. P - 1.
+template <int P>
+struct Butterfly {
+  const double* from_re[P];
+  const double* from_im[P];
+  double* to_re[P];
+  double* to_im[P];
+  double w_re[P];
+  double w_im[P];
+};
+
+// The butterfly over values q (and q + 1 for a Pair) of its inputs.
+template <int P, bool Turned, typename T>
+void butterfly_at(const Butterfly<P>& b, std::size_t q) {
+  Complex<T> a[P], y[P];
+  for (int t = 0; t < P; ++t) a[t] = {load<T>(b.from_re[t] + q), load<T>(b.from_im[t] + q)};
+  transform_p<P>(a, y);
+  for (int u = 0; u < P; ++u) {
+    const Complex<T> v = Turned && u > 0 ? turned(y[u], b.w_re[u], b.w_im[u]) : y[u];
+    store(b.to_re[u] + q, v.re);
+    store(b.to_im[u] + q, v.im);
   }
 }
 
-void step_radix_4(std::size_t m, std::size_t width, const double* tw_re, const double* tw_im, Parts in,
-                  Parts out) {
-  for (std::size_t j = 0; j < m; ++j) {
-    const double* __restrict ar0 = in.re + j * width;
-    const double* __restrict ai0 = in.im + j * width;
-    const double* __restrict ar1 = in.re + (j + m) * width;
-    const double* __restrict ai1 = in.im + (j + m) * width;
-    const double* __restrict ar2 = in.re + (j + 2 * m) * width;
-    const double* __restrict ai2 = in.im + (j + 2 * m) * width;
-    const double* __restrict ar3 = in.re + (j + 3 * m) * width;
-    const double* __restrict ai3 = in.im + (j + 3 * m) * width;
-    double* __restrict yr0 = out.re + 4 * j * width;
-    double* __restrict yi0 = out.im + 4 * j * width;
-    double* __restrict yr1 = yr0 + width;
-    double* __restrict yi1 = yi0 + width;
-    double* __restrict yr2 = yr1 + width;
-    double* __restrict yi2 = yi1 + width;
-    double* __restrict yr3 = yr2 + width;
-    double* __restrict yi3 = yi2 + width;
-    const double w1r = tw_re[3 * j], w1i = tw_im[3 * j];
-    const double w2r = tw_re[3 * j + 1], w2i = tw_im[3 * j + 1];
-    const double w3r = tw_re[3 * j + 2], w3i = tw_im[3 * j + 2];
-    for (std::size_t q = 0; q < width; ++q) {
-      const double t0r = ar0[q] + ar2[q], t0i = ai0[q] + ai2[q];
-      const double t1r = ar0[q] - ar2[q], t1i = ai0[q] - ai2[q];
-      const double t2r = ar1[q] + ar3[q], t2i = ai1[q] + ai3[q];
-      const double t3r = ar1[q] - ar3[q], t3i = ai1[q] - ai3[q];
-      yr0[q] = t0r + t2r;
-      yi0[q] = t0i + t2i;
-      // y1 = t1 - i t3, y2 = t0 - t2, y3 = t1 + i t3, each turned.
-      const double b1r = t1r + t3i, b1i = t1i - t3r;
-      const double b2r = t0r - t2r, b2i = t0i - t2i;
-      const double b3r = t1r - t3i, b3i = t1i + t3r;
-      yr1[q] = b1r * w1r - b1i * w1i;
-      yi1[q] = b1r * w1i + b1i * w1r;
-      yr2[q] = b2r * w2r - b2i * w2i;
-      yi2[q] = b2r * w2i + b2i * w2r;
-      yr3[q] = b3r * w3r - b3i * w3i;
-      yi3[q] = b3r * w3i + b3i * w3r;
-    }
-  }
+template <int P, bool Turned>
+void butterflies(const Butterfly<P>& b, std::size_t width) {
+  std::size_t q = 0;
+  for (; q + 2 <= width; q += 2) butterfly_at<P, Turned, Pair>(b, q);
+  for (; q < width; ++q) butterfly_at<P, Turned, double>(b, q);
 }
 
-void step_radix_3(std::size_t m, std::size_t width, const double* tw_re, const double* tw_im, Parts in,
-                  Parts out) {
+// One step of radix P: for each j < m, inputs j + t m (t < P) go through a
+// P-point transform, and output u, turned by twiddle j u, goes to P j + u.
+// `width` values lie side by side at each index. Butterfly 0 has no
+// twiddles to turn by.
+template <int P>
+void step(std::size_t m, std::size_t width, const double* tw_re, const double* tw_im, Parts in, Parts out) {
   for (std::size_t j = 0; j < m; ++j) {
-    const double* __restrict ar0 = in.re + j * width;
-    const double* __restrict ai0 = in.im + j * width;
-    const double* __restrict ar1 = in.re + (j + m) * width;
-    const double* __restrict ai1 = in.im + (j + m) * width;
-    const double* __restrict ar2 = in.re + (j + 2 * m) * width;
-    const double* __restrict ai2 = in.im + (j + 2 * m) * width;
-    double* __restrict yr0 = out.re + 3 * j * width;
-    double* __restrict yi0 = out.im + 3 * j * width;
-    double* __restrict yr1 = yr0 + width;
-    double* __restrict yi1 = yi0 + width;
-    double* __restrict yr2 = yr1 + width;
-    double* __restrict yi2 = yi1 + width;
-    const double w1r = tw_re[2 * j], w1i = tw_im[2 * j];
-    const double w2r = tw_re[2 * j + 1], w2i = tw_im[2 * j + 1];
-    for (std::size_t q = 0; q < width; ++q) {
-      const double sr = ar1[q] + ar2[q], si = ai1[q] + ai2[q];
-      const double cr = ar0[q] - 0.5 * sr, ci = ai0[q] - 0.5 * si;
-      // -sin(2 pi / 3) (a1 - a2): y1 = c + i d, y2 = c - i d.
-      const double dr = -sin_third * (ar1[q] - ar2[q]), di = -sin_third * (ai1[q] - ai2[q]);
-      yr0[q] = ar0[q] + sr;
-      yi0[q] = ai0[q] + si;
-      const double b1r = cr - di, b1i = ci + dr;
-      const double b2r = cr + di, b2i = ci - dr;
-      yr1[q] = b1r * w1r - b1i * w1i;
-      yi1[q] = b1r * w1i + b1i * w1r;
-      yr2[q] = b2r * w2r - b2i * w2i;
-      yi2[q] = b2r * w2i + b2i * w2r;
+    Butterfly<P> b;
+    for (std::size_t t = 0; t < P; ++t) {
+      b.from_re[t] = in.re + (j + t * m) * width;
+      b.from_im[t] = in.im + (j + t * m) * width;
+      b.to_re[t] = out.re + (P * j + t) * width;
+      b.to_im[t] = out.im + (P * j + t) * width;
     }
-  }
-}
-
-void step_radix_5(std::size_t m, std::size_t width, const double* tw_re, const double* tw_im, Parts in,
-                  Parts out) {
-  for (std::size_t j = 0; j < m; ++j) {
-    const double* __restrict ar0 = in.re + j * width;
-    const double* __restrict ai0 = in.im + j * width;
-    const double* __restrict ar1 = in.re + (j + m) * width;
-    const double* __restrict ai1 = in.im + (j + m) * width;
-    const double* __restrict ar2 = in.re + (j + 2 * m) * width;
-    const double* __restrict ai2 = in.im + (j + 2 * m) * width;
-    const double* __restrict ar3 = in.re + (j + 3 * m) * width;
-    const double* __restrict ai3 = in.im + (j + 3 * m) * width;
-    const double* __restrict ar4 = in.re + (j + 4 * m) * width;
-    const double* __restrict ai4 = in.im + (j + 4 * m) * width;
-    double* __restrict yr0 = out.re + 5 * j * width;
-    double* __restrict yi0 = out.im + 5 * j * width;
-    double* __restrict yr1 = yr0 + width;
-    double* __restrict yi1 = yi0 + width;
-    double* __restrict yr2 = yr1 + width;
-    double* __restrict yi2 = yi1 + width;
-    double* __restrict yr3 = yr2 + width;
-    double* __restrict yi3 = yi2 + width;
-    double* __restrict yr4 = yr3 + width;
-    double* __restrict yi4 = yi3 + width;
-    const double w1r = tw_re[4 * j], w1i = tw_im[4 * j];
-    const double w2r = tw_re[4 * j + 1], w2i = tw_im[4 * j + 1];
-    const double w3r = tw_re[4 * j + 2], w3i = tw_im[4 * j + 2];
-    const double w4r = tw_re[4 * j + 3], w4i = tw_im[4 * j + 3];
-    for (std::size_t q = 0; q < width; ++q) {
-      const double s1r = ar1[q] + ar4[q], s1i = ai1[q] + ai4[q];
-      const double s2r = ar2[q] + ar3[q], s2i = ai2[q] + ai3[q];
-      const double d1r = ar1[q] - ar4[q], d1i = ai1[q] - ai4[q];
-      const double d2r = ar2[q] - ar3[q], d2i = ai2[q] - ai3[q];
-      yr0[q] = ar0[q] + s1r + s2r;
-      yi0[q] = ai0[q] + s1i + s2i;
-      // y1, y4 = c1 -+ i e1 and y2, y3 = c2 -+ i e2.
-      const double c1r = ar0[q] + cos_fifth * s1r + cos_two_fifths * s2r;
-      const double c1i = ai0[q] + cos_fifth * s1i + cos_two_fifths * s2i;
-      const double c2r = ar0[q] + cos_two_fifths * s1r + cos_fifth * s2r;
-      const double c2i = ai0[q] + cos_two_fifths * s1i + cos_fifth * s2i;
-      const double e1r = sin_fifth * d1r + sin_two_fifths * d2r;
-      const double e1i = sin_fifth * d1i + sin_two_fifths * d2i;
-      const double e2r = sin_two_fifths * d1r - sin_fifth * d2r;
-      const double e2i = sin_two_fifths * d1i - sin_fifth * d2i;
-      const double b1r = c1r + e1i, b1i = c1i - e1r;
-      const double b4r = c1r - e1i, b4i = c1i + e1r;
-      const double b2r = c2r + e2i, b2i = c2i - e2r;
-      const double b3r = c2r - e2i, b3i = c2i + e2r;
-      yr1[q] = b1r * w1r - b1i * w1i;
-      yi1[q] = b1r * w1i + b1i * w1r;
-      yr2[q] = b2r * w2r - b2i * w2i;
-      yi2[q] = b2r * w2i + b2i * w2r;
-      yr3[q] = b3r * w3r - b3i * w3i;
-      yi3[q] = b3r * w3i + b3i * w3r;
-      yr4[q] = b4r * w4r - b4i * w4i;
-      yi4[q] = b4r * w4i + b4i * w4r;
+    for (std::size_t u = 1; u < P; ++u) {
+      b.w_re[u] = tw_re[j * (P - 1) + u - 1];
+      b.w_im[u] = tw_im[j * (P - 1) + u - 1];
+    }
+    if (j == 0) {
+      butterflies<P, false>(b, width);
+    } else {
+      butterflies<P, true>(b, width);
     }
   }
 }
@@ -274,13 +268,13 @@ Parts transform_block(const FourierPlan& plan, std::size_t block, Parts data, Pa
     const double* tw_re = plan.twiddles.get() + plan.twiddle_offset[i];
     const double* tw_im = tw_re + m * (p - 1);
     if (p == 4) {
-      step_radix_4(m, width, tw_re, tw_im, data, spare);
+      step<4>(m, width, tw_re, tw_im, data, spare);
     } else if (p == 2) {
-      step_radix_2(m, width, tw_re, tw_im, data, spare);
+      step<2>(m, width, tw_re, tw_im, data, spare);
     } else if (p == 3) {
-      step_radix_3(m, width, tw_re, tw_im, data, spare);
+      step<3>(m, width, tw_re, tw_im, data, spare);
     } else {
-      step_radix_5(m, width, tw_re, tw_im, data, spare);
+      step<5>(m, width, tw_re, tw_im, data, spare);
     }
     std::swap(data, spare);
     stride *= p;
@@ -399,13 +393,11 @@ std::optional<FourierScratch> make_fourier_scratch(const FourierGrid& grid) {
   FourierScratch scratch;
   const std::size_t cols = static_cast<std::size_t>(grid.cols);
   scratch.row_pairs = std::clamp<std::size_t>(block_doubles / cols, 1, largest_row_pairs);
-  const std::size_t rows = 2 * scratch.row_pairs * cols;
   const std::size_t part = std::max(scratch.row_pairs * cols, static_cast<std::size_t>(grid.block_cols) *
                                                                   static_cast<std::size_t>(grid.rows));
-  scratch.buffers = zeroed_storage<double>(rows + 4 * part);
+  scratch.buffers = zeroed_storage<double>(4 * part);
   if (!scratch.buffers) return std::nullopt;
-  scratch.rows = scratch.buffers.get();
-  for (std::size_t i = 0; i < 4; ++i) scratch.parts[i] = scratch.rows + rows + i * part;
+  for (std::size_t i = 0; i < 4; ++i) scratch.parts[i] = scratch.buffers.get() + i * part;
   return scratch;
 }
 
@@ -417,17 +409,10 @@ void forward_rows(const FourierGrid& grid, RowSource fill, const void* source, i
   for (int64_t first = 0; first < filled_rows; first += block_rows) {
     const int64_t count = std::min(block_rows, filled_rows - first);
     const std::size_t pairs = static_cast<std::size_t>(count + 1) / 2;
-    std::memset(scratch.rows, 0, 2 * pairs * cols * sizeof(double));
-    fill(source, first, count, grid.cols, scratch.rows);
     const Parts z = scratch_parts(scratch, 0);
-    for (std::size_t b = 0; b < pairs; ++b) {
-      const double* x = scratch.rows + 2 * b * cols;
-      const double* y = x + cols;
-      for (std::size_t c = 0; c < cols; ++c) {
-        z.re[c * pairs + b] = x[c];
-        z.im[c * pairs + b] = y[c];
-      }
-    }
+    std::memset(z.re, 0, pairs * cols * sizeof(double));
+    std::memset(z.im, 0, pairs * cols * sizeof(double));
+    fill(source, first, count, {.even = z.re, .odd = z.im, .stride = pairs});
     const Parts done = transform_block(grid.row_plan, pairs, z, scratch_parts(scratch, 1));
     for (int64_t i = 0; i < column_blocks(grid); ++i) {
       const ColumnBlock block = column_block(grid, spectrum, i);

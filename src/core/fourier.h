@@ -65,17 +65,31 @@ inline SpectrumIndex spectrum_index(const FourierGrid& grid, int64_t row, int64_
 struct FourierScratch {
   std::size_t row_pairs = 0;  // pairs of rows in a block of rows
   Storage<double> buffers;
-  double* rows = nullptr;  // 2 x row_pairs rows of cols values each
-  double* parts[4] = {};   // real and imaginary parts, twice over, of a block of rows or of columns
+  double* parts[4] = {};  // real and imaginary parts, twice over, of a block of rows or of columns
 };
 
 // Nothing when the storage cannot be had.
 std::optional<FourierScratch> make_fourier_scratch(const FourierGrid& grid);
 
-// Writes rows first .. first + count - 1 of a real grid into out, row t at
-// out + t * cols, each row's cells from 0 to cols - 1; out is zero-filled
-// before the call, so only values other than 0 need be written.
-using RowSource = void (*)(const void* source, int64_t first, int64_t count, int64_t cols, double* out);
+// Where a block of grid rows goes: cell c of the block's row t at
+// (t even ? even : odd)[c * stride + t / 2], as the row transform takes
+// them, two rows at a time.
+struct RowPlaces {
+  double* even;
+  double* odd;
+  std::size_t stride;
+};
+
+inline double& cell_place(const RowPlaces& places, int64_t t, int64_t c) {
+  return (t % 2 == 0
+              ? places.even
+              : places.odd)[static_cast<std::size_t>(c) * places.stride + static_cast<std::size_t>(t / 2)];
+}
+
+// Writes rows first .. first + count - 1 of a real grid into `places`,
+// zero-filled before the call, so that only values other than 0 need be
+// written.
+using RowSource = void (*)(const void* source, int64_t first, int64_t count, const RowPlaces& places);
 
 // Takes a real grid row by row: rows 0 .. filled_rows - 1 from `source`, 0
 // below, and writes the transform of each row into `spectrum`, zero-filled

@@ -64,30 +64,30 @@ struct TurnedKey {
 
 // Teeth of the turned key's rows, in the order that reads the key as
 // entered along its rows.
-void fill_teeth(const void* source, int64_t first, int64_t count, int64_t cols, double* out) {
+void fill_teeth(const void* source, int64_t first, int64_t count, const RowPlaces& places) {
   const TurnedKey& turned = *static_cast<const TurnedKey*>(source);
   const Matrix& key = *turned.key;
   const int32_t width = turned_cols(key, turned.turn);
-  const std::size_t stride = static_cast<std::size_t>(cols);
   if (turned.turn == Orientation::turned_90 || turned.turn == Orientation::turned_270) {
     for (int32_t j = 0; j < width; ++j)
       for (int64_t t = 0; t < count; ++t)
         if (turned_cell(key, turned.turn, static_cast<int32_t>(first + t), j) == 1)
-          out[static_cast<std::size_t>(t) * stride + static_cast<std::size_t>(j)] = 1;
+          cell_place(places, t, j) = 1;
   } else {
     for (int64_t t = 0; t < count; ++t)
       for (int32_t j = 0; j < width; ++j)
         if (turned_cell(key, turned.turn, static_cast<int32_t>(first + t), j) == 1)
-          out[static_cast<std::size_t>(t) * stride + static_cast<std::size_t>(j)] = 1;
+          cell_place(places, t, j) = 1;
   }
 }
 
-void fill_solid(const void* source, int64_t first, int64_t count, int64_t cols, double* out) {
+void fill_solid(const void* source, int64_t first, int64_t count, const RowPlaces& places) {
   const Matrix& lock = *static_cast<const Matrix*>(source);
   for (int64_t t = 0; t < count; ++t) {
     const int32_t* row = matrix_row(lock, static_cast<int32_t>(first + t));
-    double* to = out + static_cast<std::size_t>(t) * static_cast<std::size_t>(cols);
-    for (int32_t c = 0; c < lock.cols; ++c) to[c] = row[c] != 0 ? 1 : 0;
+    double* to = (t % 2 == 0 ? places.even : places.odd) + t / 2;
+    for (int32_t c = 0; c < lock.cols; ++c)
+      to[static_cast<std::size_t>(c) * places.stride] = row[c] != 0 ? 1 : 0;
   }
 }
 

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -207,8 +209,17 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 
 // At 3000 x 3000 with a key of 1500 x 1500, against the plain search,
 // which clashes at the first or second tooth of every placement here.
+// Under the sanitizers and qemu-user the full size takes minutes: 750 only.
+#if defined(KEYFIT_SANITIZED) || defined(KEYFIT_EMULATOR)
+constexpr int32_t lattice_sides[] = {750};
+constexpr int64_t largest_side = 750;
+#else
+constexpr int32_t lattice_sides[] = {750, 3000};
+constexpr int64_t largest_side = 3000;
+#endif
+
 TEST(SearchByTransform, DiagonalLatticeAtFullSize) {
-  for (int32_t side : {750, 3000}) {
+  for (int32_t side : lattice_sides) {
     const Matrix lock = lattice_lock(side);
     Matrix key = corner_key(side / 2);
     SharedLock shared;
@@ -228,52 +239,82 @@ TEST(SearchByTransform, DiagonalLatticeAtFullSize) {
   }
 }
 
-// Values of the correlation against their exact counts, on the largest
-// grids the tests build: the error stays far below the bound.
-struct Counts {
+// The values of the correlation on the largest grids the tests build, at
+// every placement: their distance from the nearest whole number is their
+// rounding error (the bound keeps it below 1/2), which stays far below the
+// bound.
+struct Worst {
   int64_t last;  // the last row and column offset
   double scale;
-  double worst = 0;  // the largest error seen, in counts
-  int64_t (*exact)(int64_t down, int64_t right, int64_t side);
-  int64_t side;
+  double error = 0;
 };
 
-bool check_counts(void* taker, int64_t row, const double* values, std::size_t stride) {
-  Counts& counts = *static_cast<Counts*>(taker);
-  for (int64_t right = 0; right <= counts.last; ++right) {
-    const double error = values[static_cast<std::size_t>(right) * stride] / counts.scale -
-                         static_cast<double>(counts.exact(row, right, counts.side));
-    counts.worst = std::max(counts.worst, error < 0 ? -error : error);
+bool take_worst(void* taker, int64_t, const double* values, std::size_t stride) {
+  Worst& worst = *static_cast<Worst*>(taker);
+  for (int64_t right = 0; right <= worst.last; ++right) {
+    const double count = values[static_cast<std::size_t>(right) * stride] / worst.scale;
+    worst.error = std::max(worst.error, std::abs(count - std::nearbyint(count)));
   }
   return false;
 }
 
-void fill_all(const void* source, int64_t first, int64_t count, const RowPlaces& places) {
-  const int64_t side = *static_cast<const int64_t*>(source);
-  for (int64_t t = 0; t < count && first + t < side; ++t)
-    for (int64_t c = 0; c < side; ++c) cell_place(places, t, c) = 1;
+// A square grid of side cells whose cell [r][c] is 1 where `one` says.
+struct Cells {
+  int64_t side;
+  bool (*one)(int64_t r, int64_t c);
+};
+
+void fill_cells(const void* source, int64_t first, int64_t count, const RowPlaces& places) {
+  const Cells& cells = *static_cast<const Cells*>(source);
+  for (int64_t t = 0; t < count && first + t < cells.side; ++t)
+    for (int64_t c = 0; c < cells.side; ++c)
+      if (cells.one(first + t, c)) cell_place(places, t, c) = 1;
+}
+
+// A hash of the cell, as random as the test needs.
+bool random_half(int64_t r, int64_t c) {
+  uint64_t h =
+      static_cast<uint64_t>(r) * 0x9E3779B97F4A7C15u ^ static_cast<uint64_t>(c) * 0xC2B2AE3D27D4EB4Fu;
+  h ^= h >> 29;
+  h *= 0xBF58476D1CE4E5B9u;
+  return (h >> 40) & 1;
 }
 
 TEST(SearchByTransform, RoundingOnTheLargestGridsBuilt) {
-  // All solid, all teeth: every count is the key's cells, the spectra one
-  // spike each.
-  const int64_t side = 3000, key_side = 1500;
+  struct Case {
+    const char* name;
+    Cells lock, key;
+  };
+  const int64_t side = largest_side, key_side = largest_side / 2;
+  auto all = [](int64_t, int64_t) { return true; };
+  auto lattice = [](int64_t r, int64_t c) { return (r + c) % 2 == 0; };
+  const Case cases[] = {
+      {"all solid, all teeth", {side, all}, {key_side, all}},
+      {"diagonal lattice, checkerboard key", {side, lattice}, {key_side, lattice}},
+      {"random halves", {side, random_half}, {key_side, random_half}},
+      {"random half of the lock, all teeth", {side, random_half}, {key_side, all}},
+  };
   FourierGrid grid = *make_fourier_grid(side, side);
   FourierScratch scratch = *make_fourier_scratch(grid);
-  std::vector<double> lock(spectrum_doubles(grid)), key(spectrum_doubles(grid));
-  forward_rows(grid, fill_all, &side, side, lock.data(), scratch);
-  forward_columns(grid, lock.data(), scratch);
-  forward_rows(grid, fill_all, &key_side, key_side, key.data(), scratch);
-  correlate_columns(grid, key.data(), lock.data(), scratch);
-  Counts counts = {.last = side - key_side,
-                   .scale = static_cast<double>(side * side),
-                   .exact = [](int64_t, int64_t, int64_t) { return int64_t{1500 * 1500}; },
-                   .side = key_side};
-  inverse_rows(grid, key.data(), 0, side - key_side + 1, check_counts, &counts, scratch);
-  const double bound = transform_rounding_bound(side, side, key_side * key_side, side * side);
-  std::printf("all solid, all teeth: error %.3g, bound %.3g\n", counts.worst, bound);
-  EXPECT_LT(counts.worst, bound / 100);
-  EXPECT_LT(bound, 0.25);
+  for (const Case& c : cases) {
+    int64_t teeth = 0, solid = 0;
+    for (int64_t r = 0; r < side; ++r)
+      for (int64_t col = 0; col < side; ++col) {
+        solid += c.lock.one(r, col);
+        teeth += r < key_side && col < key_side && c.key.one(r, col);
+      }
+    std::vector<double> lock(spectrum_doubles(grid)), key(spectrum_doubles(grid));
+    forward_rows(grid, fill_cells, &c.lock, side, lock.data(), scratch);
+    forward_columns(grid, lock.data(), scratch);
+    forward_rows(grid, fill_cells, &c.key, key_side, key.data(), scratch);
+    correlate_columns(grid, key.data(), lock.data(), scratch);
+    Worst worst = {.last = side - key_side, .scale = static_cast<double>(side * side)};
+    inverse_rows(grid, key.data(), 0, side - key_side + 1, take_worst, &worst, scratch);
+    const double bound = transform_rounding_bound(side, side, teeth, solid);
+    std::printf("%s: error %.3g, bound %.3g\n", c.name, worst.error, bound);
+    EXPECT_LT(worst.error, bound / 100) << c.name;
+    EXPECT_LT(bound, 0.25) << c.name;
+  }
 }
 
 }  // namespace

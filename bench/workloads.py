@@ -12,11 +12,18 @@ Every transcript is checked: against the plain build's bytes, or, where the
 plain build would take minutes, its four results against the plain search run
 on the same lock and key (bench/plain_check.cc, over all cores).
 
-Usage: bench/workloads.py [BUILD_DIR] [PAIRS]   (default: build 11; needs
-keyfit, plain_keyfit, plain_check and make_dialogue built there:
-cmake --build --preset release --target keyfit plain_keyfit plain_check make_dialogue;
-KEYFIT_MAKE_DIALOGUE names another make_dialogue, for a build folder without one)
+Usage: bench/workloads.py [BUILD_DIR] [PAIRS] [--cpus LIST] [--only NAMES] [--sizes SIDES]
+  BUILD_DIR, PAIRS: default build 11; needs keyfit, plain_keyfit, plain_check and
+    make_dialogue built there: cmake --build --preset release --target keyfit
+    plain_keyfit plain_check make_dialogue; KEYFIT_MAKE_DIALOGUE names another
+    make_dialogue, for a build folder without one;
+  --cpus LIST: keyfit and cat run under taskset -c LIST (0 for one processor,
+    0-3 for four);
+  --only NAMES: the workloads whose first words are given, comma-separated (1,2,3,M);
+  --sizes SIDES: the square families (M, N) at each of these sides
+    (750,1500,3000) in place of their full size.
 """
+import argparse
 import os
 import re
 import resource
@@ -40,12 +47,35 @@ WORKLOADS = [
     ("D sparse, no fit", False),
     ("E widths 1473 and 449", False),
     ("H open lattice", False),
+    ("I open column 112500x20, 56250x1", False),
+    ("J open column 112500x2, 56250x1", False),
+    ("K open column 40000x1, 20000x1", False),
+    ("L open column 450000x20, 15000x1", False),
+    ("M checkerboard, tooth out of step", False),
+    ("N diagonal lattice, corner key", False),
+    ("O lattice, tall 112500x20, 30000x10", False),
+    ("P lattice, wide 20x200000, 10x100000", False),
+    ("Q lattice, wide 20x450000, 10x225000", False),
 ]
+# The workloads whose size is the side of a square lock, which --sizes runs at
+# each side it is given.
+SQUARE = {"M", "N"}
+
+
+CPUS = None
+# The plain search over all cores takes days on some families at full size;
+# past this, the row says that nothing checked it.
+CHECK_SECONDS = 120
+
+
+def pinned(command):
+    return ["taskset", "-c", CPUS] + command if CPUS else command
 
 
 def run(command, stdin_path, stdout_path):
     """Wall seconds of one run, in a new session so that keyfit's key wait
     returns at once."""
+    command = pinned(command)
     actions = [(os.POSIX_SPAWN_OPEN, 0, stdin_path, os.O_RDONLY, 0),
                (os.POSIX_SPAWN_OPEN, 1, stdout_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)]
     started = time.perf_counter()
@@ -62,7 +92,7 @@ def peak_memory(command, stdin_path, stdout_path):
     a child's memory from before its exec, so a small parent measures best."""
     report = stdout_path + ".time"
     with open(stdin_path, "rb") as stdin, open(stdout_path, "wb") as stdout:
-        subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report] + command, stdin=stdin, stdout=stdout,
+        subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report] + pinned(command), stdin=stdin, stdout=stdout,
                        start_new_session=True, check=True)
     with open(report) as f:
         return int(f.read().split()[-1])
@@ -83,24 +113,46 @@ def reported_placements(transcript_path):
     return found
 
 
+def runs(only, sides):
+    """(label, make_dialogue's arguments, plain_is_quick) of every run asked for."""
+    for name, plain_is_quick in WORKLOADS:
+        first = name.split()[0]
+        if only and first not in only:
+            continue
+        if sides and first in SQUARE:
+            for side in sides:
+                yield f"{name} {side}^2", [first, str(side)], plain_is_quick
+        else:
+            yield name, [first], plain_is_quick
+
+
 def main():
-    build = sys.argv[1] if len(sys.argv) > 1 else "build"
-    pairs = int(sys.argv[2]) if len(sys.argv) > 2 else 11
+    global CPUS
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("build", nargs="?", default="build")
+    parser.add_argument("pairs", nargs="?", type=int, default=11)
+    parser.add_argument("--cpus")
+    parser.add_argument("--only", type=lambda v: set(v.split(",")), default=set())
+    parser.add_argument("--sizes", type=lambda v: [int(x) for x in v.split(",")], default=[])
+    options = parser.parse_args()
+    build, pairs, CPUS = options.build, options.pairs, options.cpus
     keyfit, plain, check, make = (os.path.abspath(os.path.join(build, name))
                                   for name in ("keyfit", "plain_keyfit", "plain_check", "make_dialogue"))
     make = os.environ.get("KEYFIT_MAKE_DIALOGUE", make)
+    if CPUS:
+        print(f"keyfit and cat on processors {CPUS}")
     print(f"keyfit and cat in {pairs} alternating pairs, transcripts to tmpfs; 'over cat' is the median of the")
     print("pairs' ratios; memory is keyfit's peak resident set, against the limit of twice the storage of the lock's")
     print("and key's cells plus 16 MiB; the plain build is timed once where it takes seconds")
-    print(f"{'workload':33} {'output':>8} {'keyfit':>9} {'cat':>8} {'over cat':>8} {'memory':>8} {'limit':>8} "
+    print(f"{'workload':40} {'output':>8} {'keyfit':>9} {'cat':>8} {'over cat':>8} {'memory':>8} {'limit':>8} "
           f"{'plain':>9} {'checked against':>16}")
     folder_root = "/dev/shm" if os.path.isdir("/dev/shm") else None
     with tempfile.TemporaryDirectory(dir=folder_root) as folder:
         stdin_path = os.path.join(folder, "input")
         fast_out, cat_out, plain_out = (os.path.join(folder, n) for n in ("keyfit", "cat", "plain"))
-        for name, plain_is_quick in WORKLOADS:
+        for name, arguments, plain_is_quick in runs(options.only, options.sizes):
             with open(stdin_path, "wb") as f:
-                subprocess.run([make, name.split()[0]], stdout=f, check=True)
+                subprocess.run([make] + arguments, stdout=f, check=True)
             with open(stdin_path) as f:
                 sizes = [int(v) for v in f.read(100).split()[:4]]
             cells_bytes = 4 * (sizes[0] * sizes[1] + sizes[2] * sizes[3])
@@ -115,13 +167,17 @@ def main():
                     sys.exit(f"{name}: keyfit and the plain build printed different bytes")
                 checked = "plain build"
             else:
-                with open(stdin_path, "rb") as stdin:
-                    lines = subprocess.run([check], stdin=stdin, capture_output=True, check=True).stdout.split(b"\n")
-                want = [tuple(int(v) for v in line.split()) for line in lines if line]
-                got = reported_placements(fast_out)
-                if got != want:
-                    sys.exit(f"{name}: keyfit reported {got}, the plain search {want}")
                 checked = "plain search"
+                try:
+                    with open(stdin_path, "rb") as stdin:
+                        lines = subprocess.run([check], stdin=stdin, capture_output=True, check=True,
+                                               timeout=CHECK_SECONDS).stdout.split(b"\n")
+                    want = [tuple(int(v) for v in line.split()) for line in lines if line]
+                    got = reported_placements(fast_out)
+                    if got != want:
+                        sys.exit(f"{name}: keyfit reported {got}, the plain search {want}")
+                except subprocess.TimeoutExpired:
+                    checked = "none (too slow)"
 
             peak = peak_memory([keyfit], stdin_path, fast_out)
             fast_times, cat_times, ratios = [], [], []
@@ -132,7 +188,7 @@ def main():
                 cat_times.append(floor)
                 ratios.append(seconds / floor)
             size = os.path.getsize(fast_out) / 1e6
-            print(f"{name:33} {size:6.1f}MB {statistics.median(fast_times) * 1000:6.1f} ms "
+            print(f"{name:40} {size:6.1f}MB {statistics.median(fast_times) * 1000:6.1f} ms "
                   f"{statistics.median(cat_times) * 1000:5.1f} ms {statistics.median(ratios):8.2f} "
                   f"{peak / 1024:5.1f} MB {limit_kb / 1024:5.1f} MB {plain_ms:>9} {checked:>16}", flush=True)
 

@@ -60,6 +60,8 @@ if(BUILD_TESTING AND NOT WIN32)
   endif()
   # Host tools on the sources and the manual, with no emulator in any build.
   add_test(NAME Layers.IncludeOneWay COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tests/check_layers.sh ${CMAKE_CURRENT_SOURCE_DIR})
+  add_test(NAME Layers.CheckFailsOnEachFault
+           COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tests/check_layers_test.sh ${CMAKE_CURRENT_SOURCE_DIR})
   add_test(NAME CLibrary.OnlyPosixAndIsoC
            COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tests/check_c_library.sh ${CMAKE_NM}
                    ${CMAKE_CURRENT_SOURCE_DIR}/tests/c_library_allowlist.txt $<TARGET_OBJECTS:keyfit>

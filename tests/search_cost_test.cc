@@ -1,5 +1,6 @@
 // The search's cost as written for people, in the note at the top of
-// search.cc and in the README, against the constants the search runs on.
+// search.cc and in docs/performance.md, against the constants the search
+// runs on.
 #include "core/search_cost.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +33,7 @@ TEST(SearchCost, NoteAndReadmeFollowTheConstants) {
                                     ")";
   const std::string by_row_offsets = number(table_entries) + "R(W+w64+" + number(1 + row_spare_words) +
                                      ")+Ph(w8+" + number(1 + clash_update_cost) + ")W";
-  for (const char* file : {"src/core/search.cc", "README.md"}) {
+  for (const char* file : {"src/core/search.cc", "docs/performance.md"}) {
     const std::string text = compact_text(std::string(KEYFIT_SOURCE_DIR) + "/" + file);
     ASSERT_FALSE(text.empty()) << file;
     EXPECT_NE(text.find(by_placements), std::string::npos) << file << " lacks " << by_placements;

@@ -215,14 +215,18 @@ uint64_t hash_of(const Workload& w) {
   return hash;
 }
 
-// At full size, the dialogues that the published figures were measured on,
-// as the first generator of the benchmark (in Python) wrote them.
+// At full size, the dialogues that the published figures were measured on:
+// 1 to H as the first generator of the benchmark (in Python) wrote them, I to
+// Q as they were first measured.
 TEST(Workloads, FullSizeAreTheMeasuredDialogues) {
   const std::pair<std::string_view, uint64_t> measured[] = {
       {"1", 0xe0570a54f3a6506du}, {"2", 0xe28b155c7df30ab5u}, {"3", 0x251cbb4025e530fcu},
       {"A", 0x73319c14adf20dd5u}, {"B", 0x1bf6ffeeabc7c914u}, {"C", 0x072cb814a66c1376u},
       {"F", 0x67840b13eec0ae74u}, {"G", 0x4a2039ffc0ac9975u}, {"D", 0x479c8110f57dd8a5u},
-      {"E", 0x9bc80afe7ab7787cu}, {"H", 0x350e7bc6394f2674u}};
+      {"E", 0x9bc80afe7ab7787cu}, {"H", 0x350e7bc6394f2674u}, {"I", 0x503ea8a2bbb8763fu},
+      {"J", 0xaac732acf10f7865u}, {"K", 0xa28554a2075280ebu}, {"L", 0xf7ce398b8447196bu},
+      {"M", 0x24f8069f4f40c23cu}, {"N", 0x1bd8589b0bb3c86du}, {"O", 0x3bd6e9d167a7af08u},
+      {"P", 0x7459cf4e827dfe54u}, {"Q", 0x976445169b358707u}};
   ASSERT_EQ(std::size(measured), std::size(workloads));
   for (std::size_t i = 0; i < std::size(workloads); ++i) {
     ASSERT_EQ(workloads[i].name, measured[i].first);

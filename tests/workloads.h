@@ -5,6 +5,7 @@
 // at their full size, which is each one's default.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -151,6 +152,43 @@ inline Workload open_lattice(int32_t n = 500) {
   return {static_cast<Matrix&&>(lock), static_cast<Matrix&&>(key)};
 }
 
+// The families that keep many column offsets open through every key row, or
+// that make one long pattern of equal key rows, sized by one side.
+
+// I to L: one open column, with a solid cell every h rows and the rest solid;
+// the key is one column of h teeth. Every window of h rows meets one solid
+// cell, at a key row that moves with the row offset: nothing fits.
+inline Workload open_column(int32_t rows, int32_t cols, int32_t h) {
+  return {filled(rows, cols, [&](int32_t r, int32_t c) { return c == cols / 2 && r % h != h - 1 ? 0 : 1; }),
+          filled(h, 1, [](int32_t, int32_t) { return 1; })};
+}
+
+// M: a checkerboard lock, solid where the row and column add up to an odd
+// number; a checkerboard key of half its side with one tooth out of step in
+// its last row. Half the placements keep every tooth but that one open.
+inline Workload checkerboard_out_of_step(int32_t n = 3000) {
+  const int32_t h = n / 2;
+  const int32_t out_of_step = h / 2 + (h + h / 2) % 2;  // the column where h - 1 + l is odd
+  return {filled(n, n, [](int32_t r, int32_t c) { return (r + c) % 2; }),
+          filled(h, h, [&](int32_t k, int32_t l) {
+            return (k + l) % 2 == 0 || (k == h - 1 && l == out_of_step) ? 1 : 0;
+          })};
+}
+
+// N to Q: a diagonal lattice lock, the checkerboard with solid diagonals
+// 2 max(h, w) apart; an h x w checkerboard key with a tooth at two opposite
+// corners, out of step with the rest.
+inline Workload diagonal_lattice(int32_t rows, int32_t cols, int32_t h, int32_t w) {
+  const int32_t period = 2 * std::max(h, w);
+  return {filled(rows, cols,
+                 [&](int32_t r, int32_t c) {
+                   return (r + c) % 2 == 1 || ((c - r) % period + period) % period == 0 ? 1 : 0;
+                 }),
+          filled(h, w, [&](int32_t k, int32_t l) {
+            return (k + l) % 2 == 0 || (k == 0 && l == w - 1) || (k == h - 1 && l == 0) ? 1 : 0;
+          })};
+}
+
 struct NamedWorkload {
   std::string_view name;  // as bench/workloads.py and bench/make_dialogue call it
   Workload (*make)(int32_t size);
@@ -160,8 +198,27 @@ struct NamedWorkload {
 
 // In the order of the published table.
 inline constexpr NamedWorkload workloads[] = {
-    {"1", scattered, 1500, 60},     {"2", striped, 60, 8},           {"3", late_fit, 50, 12},
-    {"A", moving_blocker, 500, 40}, {"B", last_placement, 500, 40},  {"C", isolated_teeth, 500, 40},
-    {"F", distinct_rows, 500, 40},  {"G", jumping_blocker, 500, 40}, {"D", sparse_no_fit, 500, 40},
-    {"E", word_edges, 500, 70},     {"H", open_lattice, 500, 40},
+    {"1", scattered, 1500, 60},
+    {"2", striped, 60, 8},
+    {"3", late_fit, 50, 12},
+    {"A", moving_blocker, 500, 40},
+    {"B", last_placement, 500, 40},
+    {"C", isolated_teeth, 500, 40},
+    {"F", distinct_rows, 500, 40},
+    {"G", jumping_blocker, 500, 40},
+    {"D", sparse_no_fit, 500, 40},
+    {"E", word_edges, 500, 70},
+    {"H", open_lattice, 500, 40},
+    // The sizes: I, J and L the lock's rows; K its rows, one column; M and N
+    // the side of a square lock; O the rows of a lock 20 wide; P and Q the
+    // columns of a lock 20 high.
+    {"I", [](int32_t rows) { return open_column(rows, 20, rows / 2); }, 112500, 60},
+    {"J", [](int32_t rows) { return open_column(rows, 2, rows / 2); }, 112500, 60},
+    {"K", [](int32_t rows) { return open_column(rows, 1, rows / 2); }, 40000, 60},
+    {"L", [](int32_t rows) { return open_column(rows, 20, rows / 30); }, 450000, 120},
+    {"M", checkerboard_out_of_step, 3000, 40},
+    {"N", [](int32_t n) { return diagonal_lattice(n, n, n / 2, n / 2); }, 3000, 40},
+    {"O", [](int32_t rows) { return diagonal_lattice(rows, 20, rows * 4 / 15, 10); }, 112500, 75},
+    {"P", [](int32_t cols) { return diagonal_lattice(20, cols, 10, cols / 2); }, 200000, 80},
+    {"Q", [](int32_t cols) { return diagonal_lattice(20, cols, 10, cols / 2); }, 450000, 80},
 };

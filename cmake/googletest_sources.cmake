@@ -6,8 +6,10 @@ if(NOT TARGET GTest::gtest_main AND EXISTS ${KEYFIT_GOOGLETEST_SOURCE}/CMakeList
   set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   add_subdirectory(${KEYFIT_GOOGLETEST_SOURCE} ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-  # Not keyfit's code: g++ 12 finds a false -Wrestrict in it for some targets.
+  # Not keyfit's code: g++ 12 finds a false -Wrestrict in it for some targets,
+  # and keyfit's warnings as errors are not for it.
   target_compile_options(gtest PRIVATE -w)
+  set_target_properties(gtest gtest_main PROPERTIES COMPILE_WARNING_AS_ERROR OFF)
   if(NOT TARGET GTest::gtest_main)
     add_library(GTest::gtest_main ALIAS gtest_main)
   endif()

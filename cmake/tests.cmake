@@ -8,6 +8,7 @@ set(keyfit_portable_tests
     tests/matrix_test.cc
     tests/search_test.cc
     tests/bit_rows_test.cc
+    tests/fourier_test.cc tests/search_by_transform_test.cc
     tests/orientation_test.cc
     tests/input_test.cc
     tests/output_test.cc
@@ -60,6 +61,8 @@ if(BUILD_TESTING AND NOT WIN32)
   endif()
   # Host tools on the sources and the manual, with no emulator in any build.
   add_test(NAME Layers.IncludeOneWay COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tests/check_layers.sh ${CMAKE_CURRENT_SOURCE_DIR})
+  add_test(NAME Layers.CheckFailsOnEachFault
+           COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tests/check_layers_test.sh ${CMAKE_CURRENT_SOURCE_DIR})
   add_test(NAME CLibrary.OnlyPosixAndIsoC
            COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tests/check_c_library.sh ${CMAKE_NM}
                    ${CMAKE_CURRENT_SOURCE_DIR}/tests/c_library_allowlist.txt $<TARGET_OBJECTS:keyfit>

@@ -4,19 +4,28 @@
 # Wine server in a prefix of this build folder kept for the whole test run.
 
 # GoogleTest for this build: an installed one (MSYS2's), or built here from
-# its sources.
+# its sources. Tests asked for and not buildable are an error, never a run of
+# no tests.
 include(${PROJECT_SOURCE_DIR}/cmake/googletest_sources.cmake)
 if(NOT TARGET GTest::gtest_main)
-  message(STATUS "GoogleTest not found: the Windows tests are not built")
-  return()
+  message(FATAL_ERROR "GoogleTest not found: the Windows tests need its sources in ${KEYFIT_GOOGLETEST_SOURCE} "
+                      "(on Debian and Ubuntu the package googletest, which libgtest-dev brings: "
+                      "sudo apt-get install googletest; elsewhere set KEYFIT_GOOGLETEST_SOURCE to a copy of them). "
+                      "To build keyfit.exe alone, without the tests, configure with -DBUILD_TESTING=OFF.")
 endif()
 
 if(CMAKE_CROSSCOMPILING)
   find_program(KEYFIT_WINE wine)
   find_program(KEYFIT_PYTHON python3)
-  if(NOT KEYFIT_WINE OR NOT KEYFIT_PYTHON)
-    message(STATUS "Wine or Python not found: the Windows tests are not run")
-    return()
+  if(NOT KEYFIT_WINE)
+    message(FATAL_ERROR "Wine not found: the cross-built Windows tests run under it (on Debian and Ubuntu the "
+                        "packages wine and wine64: sudo apt-get install wine wine64). To build keyfit.exe alone, "
+                        "without the tests, configure with -DBUILD_TESTING=OFF.")
+  endif()
+  if(NOT KEYFIT_PYTHON)
+    message(FATAL_ERROR "Python not found: the Windows tests at a console need it (on Debian and Ubuntu the "
+                        "package python3: sudo apt-get install python3). To build keyfit.exe alone, without "
+                        "the tests, configure with -DBUILD_TESTING=OFF.")
   endif()
   set(wine_prefix ${CMAKE_CURRENT_BINARY_DIR}/wineprefix)
   set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${wine_prefix} WINEDEBUG=-all DISPLAY= ${KEYFIT_WINE})

@@ -43,9 +43,9 @@ for name in $taken; do
       ;;
     # errno, as glibc, macOS and the BSDs reach it.
     __errno_location | __error | __errno) function=errno ;;
-    # ISO C's assert, where it is not compiled out: what it calls on glibc,
-    # macOS and the BSDs.
-    __assert_fail | __assert_rtn | __assert | __assert2) function=assert ;;
+    # The report of a failed assert (<assert.h>), in the builds that keep
+    # the assertions, as glibc, macOS, the BSDs and musl name it.
+    __assert_fail | __assert_rtn | __assert | __assert2 | __assert13) function=assert ;;
     # The checked forms that _FORTIFY_SOURCE puts in place of the plain ones.
     __*_chk) function=$(echo "$name" | sed 's/^__//; s/_chk$//') ;;
     *) function=$name ;;

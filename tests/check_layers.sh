@@ -1,34 +1,127 @@
 #!/bin/sh
 # The layers include one way: text <- core <- dialogue, text <- console <-
-# dialogue <- main; and only console/ includes the operating system's headers.
+# dialogue <- main.cpp; and only console/ includes the operating system's
+# headers. Every entry of src/ must be one of the layers or main.cpp, and
+# every layer must be there, so that a renamed or a new folder fails here
+# rather than going unchecked.
 # Usage: check_layers.sh SOURCE_DIR (the folder holding src/).
-cd "$1/src" || exit 2
-status=0
+cd "$1/src" 2>/dev/null || {
+  echo "$1/src: no such folder"
+  exit 2
+}
+root=$(pwd -P)
 
-# allowed LAYER FOLDERS...: the project folders that files in LAYER may include.
-allowed() {
-  layer=$1
-  shift
-  for file in "$layer"/*; do
-    grep -o '^#include "[a-z_]*/' "$file" | sed 's/^#include "//; s|/$||' | sort -u | while read -r used; do
-      case " $* " in
-        *" $used "*) ;;
-        *) echo "$file includes $used/, which $layer/ may not use" ;;
-      esac
-    done
+layers="text core console dialogue"
+
+# folder_of FILE NAME QUOTED: the entry of src/ that `#include NAME` in FILE
+# reaches (the file's own name for a file at the top of src/), searched as
+# the compiler does: beside FILE for a quoted name, then in src/. Prints
+# nothing for a header from outside src/, and "?" for a quoted name found
+# nowhere or out of src/.
+folder_of() {
+  case "$1" in
+    */*) dir=${1%/*} ;;
+    *) dir=. ;;
+  esac
+  bases=.
+  [ "$3" = quoted ] && bases="$dir ."
+  for base in $bases; do
+    [ -f "$base/$2" ] || continue
+    path=$base/$2
+    case "$path" in
+      ../* | */../* | */./* | */.. | */.)
+        # Where the path really leads.
+        real=$(cd "$(dirname "$path")" && pwd -P)
+        case "$real/" in
+          "$root"/*) relative=${real#"$root"} relative=${relative#/} ;;
+          *) relative="?" ;;  # out of src/
+        esac
+        if [ -z "$relative" ]; then basename "$path"; else echo "${relative%%/*}"; fi
+        ;;
+      *)
+        path=${path#./}
+        echo "${path%%/*}"
+        ;;
+    esac
+    return
+  done
+  [ "$3" = quoted ] && echo "?"
+}
+
+# check WHO FILE ALLOWED...: every include of FILE, which is WHO's, reaches
+# a file of one of the ALLOWED entries of src/, or a header from outside src/.
+check() {
+  who=$1
+  file=$2
+  shift 2
+  sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*\(.*\)$/\1/p' "$file" | while read -r included; do
+    case "$included" in
+      \"*\"*) quoted=quoted name=${included#\"} name=${name%%\"*} ;;
+      \<*\>*) quoted=angled name=${included#<} name=${name%%>*} ;;
+      *)
+        echo "$file includes $included, which names no header"
+        continue
+        ;;
+    esac
+    folder=$(folder_of "$file" "$name" "$quoted")
+    case "$folder" in
+      "") ;;
+      "?") echo "$file includes \"$name\", which is no file of src/" ;;
+      *)
+        case " $* " in
+          *" $folder "*) ;;
+          *) echo "$file includes $name, from $folder, which $who may not use" ;;
+        esac
+        ;;
+    esac
   done
 }
 
+# The headers of POSIX and Windows that only console/ may include.
+system_headers='^[[:space:]]*#[[:space:]]*include[[:space:]]*<(unistd|termios|fcntl|signal|poll|pty|utmp|util|libutil|pthread|sched|spawn|dlfcn|dirent|windows|winbase|wincon|consoleapi|processenv|io|conio|direct|process|sys/[a-z_]+)\.h>'
+
 report=$( (
-  allowed text text
-  allowed core text core
-  allowed console text console
-  allowed dialogue text core console dialogue
-  grep -l -E '^#include <(unistd|termios|fcntl|signal|poll|windows|io|conio|pty|sys/[a-z_]+)\.h>' \
-    text/* core/* dialogue/* main.cpp | sed 's/$/ includes an operating-system header/'
-) )
+  for layer in $layers; do
+    if [ ! -d "$layer" ]; then
+      echo "src/$layer/ is missing: the layer's files must be there"
+      continue
+    fi
+    files=$(find "$layer" -type f | sort)
+    [ -n "$files" ] || echo "src/$layer/ holds no files"
+    case $layer in
+      text) allowed="text" ;;
+      core) allowed="text core" ;;
+      console) allowed="text console" ;;
+      dialogue) allowed="text core console dialogue" ;;
+    esac
+    printf '%s\n' "$files" | while read -r file; do
+      [ -n "$file" ] || continue
+      check "$layer/" "$file" $allowed
+      [ "$layer" = console ] || grep -l -E "$system_headers" "$file" | sed 's/$/ includes an operating-system header/'
+    done
+  done
+  if [ -f main.cpp ]; then
+    check main.cpp main.cpp dialogue console
+    grep -l -E "$system_headers" main.cpp | sed 's/$/ includes an operating-system header/'
+  else
+    echo "src/main.cpp is missing"
+  fi
+  # Anything else in src/ would go unchecked.
+  ls -A | while read -r entry; do
+    case " $layers main.cpp " in
+      *" $entry "*) ;;
+      *)
+        if [ -d "$entry" ]; then
+          echo "src/$entry/ is no layer this check knows (text, core, console, dialogue): add it here"
+        else
+          echo "src/$entry is neither main.cpp nor in a layer's folder"
+        fi
+        ;;
+    esac
+  done
+) 2>&1)
 if [ -n "$report" ]; then
   echo "$report"
-  status=1
+  exit 1
 fi
-exit $status
+echo "every include of src/ runs one way: text <- core, console <- dialogue <- main.cpp"

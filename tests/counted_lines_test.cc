@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -98,6 +99,34 @@ TEST(CountedLines, FitsCountsEveryPieceOfTheLongestLine) {
   // 48 bytes: 27 of text, a fixed number of 11 and a count of 10.
   EXPECT_TRUE(fits({std::string_view("1234567890123456789012345", 25), "[", "]"}));
   EXPECT_FALSE(fits({std::string_view("1234567890123456789012345", 25), "[", "]\n"}));
+}
+
+TEST(CountedLinesDeathTest, FormsThatDoNotFitAndCountsTooLongStopACheckedBuild) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "the assertions are compiled out of this build";
+#endif
+  // A tail one byte past longest_tail, and a line one byte past the text.
+  EXPECT_DEATH(start_counted_lines({"", "", "123456789"}, 0), "fits");
+  EXPECT_DEATH(start_counted_lines({std::string_view("1234567890123456789012345", 25), "[", "]\n"}, 0),
+               "fits");
+  MemoryConsole m;
+  bind_memory_console(m, "");
+  const CountedLineForm prompt = {"vvedite element [", "][", "]\n"};
+  // Counts from 0 to 10^10 - 1 fit in ten digits; the line after them does
+  // not. A call asks for that many lines only where std::size_t holds them.
+  if constexpr (std::numeric_limits<std::size_t>::digits > 34) {
+    constexpr uint64_t ten_digits = 10'000'000'000;
+    CountedLines lines = start_counted_lines(prompt, 0);
+    EXPECT_DEATH(put_counted_lines(m.console.out, lines, static_cast<std::size_t>(ten_digits)),
+                 "count_limit");
+    put_counted_lines(m.console.out, lines, 1);
+    EXPECT_DEATH(put_counted_lines(m.console.out, lines, static_cast<std::size_t>(ten_digits - 1)),
+                 "count_limit");
+  }
+  char digits[] = "12";
+  EXPECT_DEATH(count_up(digits, digits), "first < last");
+  char not_digits[] = "1x3";
+  EXPECT_DEATH(count_up(not_digits, not_digits + 3), "digit");
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 // The built program, run as a user runs it. Each run is in a new session with
 // no controlling terminal, so the closing key wait returns at once, and under
 // a timeout. Expected transcripts are written out by hand from the rules.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -67,6 +70,95 @@ TEST(EndToEnd, OutputThatCannotBeWritten) {
     EXPECT_EQ(run.exit_code, 1) << c.name;
     EXPECT_EQ(run.err, c.want_error) << c.name;
   }
+}
+
+// An input that cannot be read: the output is what the end of the input at
+// the start gives, then the message, and status 1.
+TEST(EndToEnd, InputThatCannotBeRead) {
+  struct Case {
+    const char* name;
+    const char* stdin_path;
+    bool close_stdin;
+    std::string want_error;
+  };
+  const Case cases[] = {
+      {"a directory", "/", false, "keyfit: read error: Is a directory\n"},
+      {"closed descriptor", nullptr, true, "keyfit: read error: Bad file descriptor\n"},
+  };
+  const std::string want = read_transcript("input_ends_at_once").want;
+  for (const Case& c : cases) {
+    ChildOptions options;
+    options.stdin_path = c.stdin_path;
+    options.close_stdin = c.close_stdin;
+    const ProgramRun run = run_keyfit("", options);
+    EXPECT_FALSE(run.timed_out) << c.name;
+    EXPECT_EQ(run.exit_code, 1) << c.name;
+    EXPECT_EQ(run.err, c.want_error) << c.name;
+    EXPECT_EQ(run.out, want) << c.name;
+  }
+}
+
+// A lock of no columns whose rows, one empty line each, fill the output
+// buffer of 128 KiB exactly to its end before the next line comes.
+TEST(EndToEnd, OutputBufferFilledToItsEnd) {
+  const std::string want = std::string(
+                               "vvedite visotu matrizi skvagini\n"
+                               "vvedite shirinu matrizi skvagini\n"
+                               "vvedite visotu matrizi klucha\n"
+                               "vvedite shirinu matrizi klucha\n"
+                               "vvod matrizi zamka\n"
+                               "vvod matrizi klucha\n"
+                               "vvedite element [0][0]\n"
+                               "matriza zamka\n") +
+                           std::string(131059, '\n') +
+                           "matriza klucha\n1 \n"
+                           "\nbez povorota kluch ne podxodit\n"
+                           "povorot na 90 gradusov\n1 \n"
+                           "\npri povorote na 90 gradusov kluch ne podxodit\n"
+                           "povorot na 180 gradusov\n1 \n"
+                           "\npri povorote na 180 gradusov kluch ne podxodit\n"
+                           "povorot na 270 gradusov\n1 \n"
+                           "pri povorote na 270 gradusov kluch ne podxodit\n";
+  const ProgramRun run = run_keyfit("131059 0 1 1 1");
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_TRUE(run.out == want) << "the output differs from its " << want.size() << " bytes, in "
+                               << run.out.size();
+}
+
+// At a terminal, one Ctrl-D at the start ends the input for good: the whole
+// dialogue follows without another wait for input, then the key wait, which
+// one key press ends.
+TEST(EndToEnd, OneCtrlDAtATerminalEndsTheInput) {
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  fcntl(master, F_SETFD, FD_CLOEXEC);
+  fcntl(slave, F_SETFD, FD_CLOEXEC);
+  const std::string terminal = ttyname(slave);
+  ChildOptions options;
+  options.controlling_terminal = slave;
+  options.stdin_path = terminal.c_str();
+  Child child = start_keyfit(options);
+  ASSERT_EQ(write(master, "\x04", 1), 1);
+  const std::string want = read_transcript("input_ends_at_once").want;
+  std::string seen;
+  EXPECT_TRUE(read_until(child.from_stdout, seen, want, 5)) << "waited again after the end:\n" << seen;
+  EXPECT_EQ(seen, want);
+  // The key press is typed once the terminal is raw, so that it is not
+  // thrown away with the line typed before.
+  const double deadline = seconds_now() + 5;
+  termios mode{};
+  while (seconds_now() < deadline && tcgetattr(slave, &mode) == 0 && (mode.c_lflag & ICANON)) usleep(5000);
+  EXPECT_FALSE(mode.c_lflag & ICANON) << "no key wait";
+  ASSERT_EQ(write(master, "x", 1), 1);
+  const ProgramRun run = finish_keyfit(child, "", 5);
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.out, "");
+  close(master);
+  close(slave);
 }
 
 TEST(EndToEnd, StorageRefusedByTheSystem) {

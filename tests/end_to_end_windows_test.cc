@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -114,6 +115,107 @@ TEST(EndToEndWindows, ReaderThatGoesAwayEndsTheRunQuietly) {
   EXPECT_FALSE(run.timed_out);
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.err, "");
+}
+
+// Under Wine, a host program can be started too, and a host path found for a
+// Windows one: a host shell runs keyfit.exe on host files and pipes.
+using UnixFileName = char*(CDECL*)(const wchar_t*);
+
+UnixFileName wine_unix_file_name() {
+  return reinterpret_cast<UnixFileName>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+}
+
+std::string host_path(const std::filesystem::path& path) {
+  wchar_t full[MAX_PATH];
+  const DWORD size = GetFullPathNameW(path.c_str(), MAX_PATH, full, nullptr);
+  char* const name = size > 0 && size < MAX_PATH ? wine_unix_file_name()(full) : nullptr;
+  if (!name) return "";
+  std::string host = name;
+  HeapFree(GetProcessHeap(), 0, name);
+  return host;
+}
+
+struct HostRun {
+  std::string status;  // as the shell gives it, with its line end
+  std::string err;
+};
+
+// Runs "wine keyfit.exe REDIRECTIONS" in a host shell, with its standard
+// error to a file, and then the rest of the pipeline.
+HostRun run_on_host(const std::string& redirections, const std::string& pipeline_rest) {
+  const std::filesystem::path errors = L"keyfit_on_the_host.err", status = L"keyfit_on_the_host.status",
+                              status_part = L"keyfit_on_the_host.status.part";
+  DeleteFileW(status.c_str());
+  const std::string script = "(wine '" + host_path(keyfit_path()) + "' " + redirections + " 2>'" +
+                             host_path(errors) + "'; echo $? >'" + host_path(status_part) + "'; mv '" +
+                             host_path(status_part) + "' '" + host_path(status) + "')" + pipeline_rest;
+  std::wstring command = L"/bin/sh -c \"" + std::wstring(script.begin(), script.end()) + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  HostRun run;
+  if (!CreateProcessW(L"Z:\\bin\\sh", command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &process))
+    return run;
+  // No handle comes back for a host program: the status file tells when the
+  // shell is done.
+  const double deadline = seconds_now() + 60;
+  while (GetFileAttributesW(status.c_str()) == INVALID_FILE_ATTRIBUTES && seconds_now() < deadline) Sleep(20);
+  run.status = read_whole_file(status);
+  run.err = read_whole_file(errors);
+  DeleteFileW(status.c_str());
+  DeleteFileW(errors.c_str());
+  return run;
+}
+
+// keyfit.exe's standard output a host pipe, which head closes after ten
+// bytes: Wine reports that end in its own way, which must be as quiet as a
+// Windows pipe's.
+TEST(EndToEndWindows, ReaderOnTheHostThatGoesAwayEndsTheRunQuietly) {
+  if (!wine_unix_file_name()) GTEST_SKIP() << "not under Wine: no host pipe to try";
+  const std::filesystem::path input = L"reader_on_the_host.in";
+  std::ofstream(input, std::ios::binary) << large_dialogue();
+  for (int run = 1; run <= 3; ++run) {
+    const HostRun host = run_on_host("<'" + host_path(input) + "'", " | head -c 10 >/dev/null");
+    EXPECT_EQ(host.status, "1\n") << "run " << run;
+    EXPECT_EQ(host.err, "") << "run " << run;
+  }
+  DeleteFileW(input.c_str());
+}
+
+// An input that cannot be read: the output is what the end of the input at
+// the start gives, then the message, and status 1.
+TEST(EndToEndWindows, InputThatCannotBeRead) {
+  struct Case {
+    const char* name;
+    bool no_stdin;
+    bool stdin_write_only;
+    std::string want_error;
+  };
+  const Case cases[] = {
+      {"no standard input", true, false, "keyfit: read error: Bad file descriptor\n"},
+      {"standard input open for writing only", false, true, "keyfit: read error: Bad file descriptor\n"},
+  };
+  const std::string want = read_transcript("input_ends_at_once").want;
+  for (const Case& c : cases) {
+    ChildOptions options;
+    options.no_stdin = c.no_stdin;
+    options.stdin_write_only = c.stdin_write_only;
+    const ProgramRun run = run_keyfit("", options);
+    EXPECT_FALSE(run.timed_out) << c.name;
+    EXPECT_EQ(run.exit_code, 1) << c.name;
+    EXPECT_EQ(run.err, c.want_error) << c.name;
+    EXPECT_EQ(run.out, want) << c.name;
+  }
+  // Under Wine, a host directory, which the read refuses.
+  if (!wine_unix_file_name()) return;
+  const std::filesystem::path output = L"directory_on_the_host.out";
+  const HostRun host = run_on_host("</ >'" + host_path(output) + "'", "");
+  EXPECT_EQ(host.status, "1\n") << "a directory";
+  EXPECT_EQ(host.err, "keyfit: read error: Input/output error\n") << "a directory";
+  EXPECT_EQ(read_whole_file(output), want) << "a directory";
+  DeleteFileW(output.c_str());
 }
 
 // A client on pipes that writes each answer only once it has seen the prompt

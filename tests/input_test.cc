@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "dialogue/dialogue.h"
 #include "memory_console.h"
+#include "transcripts.h"
 
 namespace {
 
@@ -195,6 +198,94 @@ TEST(ReadInt, WritesOutPendingPromptsBeforeWaitingForInput) {
   read_int(m.console.in, target);
   EXPECT_EQ(m.seen_at_fill.size(), 1u);
   EXPECT_EQ(m.output, "first?");
+}
+
+// Once the input has ended, at its end or at a read that failed, no read
+// asks for more: at a terminal, one Ctrl-D ends the input for good. The
+// failure stays with the input.
+TEST(ReadInt, EndOfInputStaysTheEnd) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::size_t chunk;
+    int error;
+    std::string want;
+    std::size_t want_fills;
+  };
+  const Case cases[] = {
+      {"nothing typed", "", 4096, 0, "- - - - - -", 1},
+      {"two numbers", "1 2", 4096, 0, "1 2 - - - -", 2},
+      {"two numbers, a byte at a time", "1 2", 1, 0, "1 2 - - - -", 4},
+      {"a sign at the end", "1 -", 4096, 0, "1 - - - - -", 2},
+      {"a read that fails at once", "", 4096, EIO, "- - - - - -", 1},
+      {"a read that fails after two numbers", "1 2", 1, EISDIR, "1 2 - - - -", 4},
+      {"a read that fails within a number", "12", 4096, EIO, "12 - - - - -", 2},
+  };
+  for (const Case& c : cases) {
+    MemoryConsole m;
+    bind_memory_console(m, c.text, c.chunk);
+    m.input_error = c.error;
+    std::string shown;
+    for (int i = 0; i < 6; ++i) {
+      int32_t target = 99;
+      // Every other read the dialogue's way, through the numbers ready.
+      const bool ok = i % 2 ? read_ints_ready(m.console.in, &target, 1) == 1 || read_int(m.console.in, target)
+                            : read_int(m.console.in, target);
+      shown += (ok ? std::to_string(target) : "-") + (i < 5 ? " " : "");
+    }
+    EXPECT_EQ(shown, c.want) << c.name;
+    EXPECT_EQ(m.seen_at_fill.size(), c.want_fills) << c.name << ": no read after the end";
+    EXPECT_EQ(m.console.in.error, c.error) << c.name;
+  }
+}
+
+// An input that cannot be read ends the dialogue as its end would: the same
+// prompts, echo and reports. Then the failure is told, once the output is out,
+// and the run ends with status 1 and no key wait. A write that fails after
+// the failed read wins over it, and a closed pipe stays quiet.
+TEST(ReadInt, DialogueOnAnInputThatCannotBeRead) {
+  struct Case {
+    const char* name;
+    std::string input;
+    std::size_t chunk;
+    int input_error;
+    int output_error;  // of the last write, the one after the failed read
+    const char* want_transcript;
+    std::string want_errors;
+    int want_status;
+  };
+  // The key's second row would come after the failure, as after the ";".
+  const std::string midway = "3 3 2 2\n1 1 1\n1 0 0\n1 0 0\n1 1 ";
+  const Case cases[] = {
+      {"at the start", "", 4096, EISDIR, 0, "input_ends_at_once", "keyfit: read error: Is a directory\n", 1},
+      {"midway", midway, 4096, EIO, 0, "input_fails_midway", "keyfit: read error: Input/output error\n", 1},
+      {"midway, a byte at a time", midway, 1, EIO, 0, "input_fails_midway",
+       "keyfit: read error: Input/output error\n", 1},
+      {"and then the reader gone", midway, 4096, EIO, EPIPE, nullptr, "", 1},
+      {"and then the disk full", midway, 4096, EIO, ENOSPC, nullptr,
+       "keyfit: write error: No space left on device\n", 1},
+      {"no failure at the end", midway, 4096, 0, 0, "input_fails_midway", "", 0},
+  };
+  for (const Case& c : cases) {
+    MemoryConsole m;
+    bind_memory_console(m, c.input, c.chunk);
+    m.input_error = c.input_error;
+    // In one piece: the first prompt before the first read, the prompts up to
+    // the key's second row before the failed read, then the rest.
+    m.output_error = c.output_error;
+    m.good_writes = 2;
+    const int status = run_dialogue(m.console);
+    EXPECT_EQ(status, c.want_status) << c.name;
+    if (c.want_transcript) {
+      EXPECT_EQ(m.output, read_transcript(c.want_transcript).want) << c.name;
+    }
+    if (c.output_error) {
+      EXPECT_EQ(m.seen_at_fill.size(), 2u) << c.name << ": the read failed before the write";
+      EXPECT_EQ(m.written.size(), 3u) << c.name;
+    }
+    EXPECT_EQ(m.errors, c.want_errors) << c.name;
+    EXPECT_EQ(m.key_waits, c.want_status == 0 ? 1 : 0) << c.name;
+  }
 }
 
 }  // namespace

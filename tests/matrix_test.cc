@@ -73,4 +73,19 @@ TEST(MakeMatrix, RefusesStorageThatCannotBeIndexed) {
   EXPECT_TRUE(make_matrix(INT32_MAX, 0).has_value());
 }
 
+TEST(MatrixDeathTest, RowsOutsideTheMatrixStopACheckedBuild) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "the assertions are compiled out of this build";
+#endif
+  Matrix m = *make_matrix(2, 3);
+  EXPECT_DEATH(matrix_row(m, -1), "r >= 0");
+  EXPECT_DEATH(matrix_row(m, 2), "r < m.rows");
+  EXPECT_DEATH(matrix_row(static_cast<const Matrix&>(m), 2), "r < m.rows");
+  // Sizes set by hand over no storage.
+  Matrix unstored;
+  unstored.rows = 2;
+  unstored.cols = 3;
+  EXPECT_DEATH(matrix_row(unstored, 0), "m.cells");
+}
+
 }  // namespace

@@ -11,10 +11,11 @@ namespace {
 // The key wait has no context of its own; the console being run is noted here.
 MemoryConsole* waiting_console = nullptr;
 
-std::size_t fill_from_string(void* context, char* data, std::size_t size) {
+std::size_t fill_from_string(void* context, char* data, std::size_t size, int& error) {
   auto& m = *static_cast<MemoryConsole*>(context);
   m.seen_at_fill.push_back(m.output.size());
   const std::size_t n = std::min({size, m.chunk, m.input.size() - m.taken});
+  if (n == 0 && m.input_error != 0) error = m.input_error;
   std::memcpy(data, m.input.data() + m.taken, n);
   m.taken += n;
   return n;
@@ -22,7 +23,11 @@ std::size_t fill_from_string(void* context, char* data, std::size_t size) {
 
 int drain_to_output(void* context, const char* data, std::size_t size) {
   auto& m = *static_cast<MemoryConsole*>(context);
-  if (m.output_error != 0) return m.output_error;
+  m.written.push_back(size);
+  if (m.output_error != 0 && m.written.size() > m.good_writes && m.failing_writes > 0) {
+    --m.failing_writes;
+    return m.output_error;
+  }
   m.output.append(data, size);
   return 0;
 }

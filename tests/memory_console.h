@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,13 @@ struct MemoryConsole {
   std::vector<std::size_t> seen_at_fill;
   std::size_t seen_at_key_wait = 0;
   int key_waits = 0;
-  int output_error = 0;  // set to make every write of the output fail
+  int output_error = 0;  // set to make writes of the output fail
+  // With output_error: how many writes succeed first, and how many fail
+  // after them; those after the failures succeed again.
+  std::size_t good_writes = 0;
+  std::size_t failing_writes = SIZE_MAX;
+  std::vector<std::size_t> written;  // the size of each write of the output
+  int input_error = 0;               // set to make the reads after the whole input fail
   Console console;
 };
 

@@ -90,4 +90,16 @@ TEST(NumberLine, LinesLongerThanTheBuffer) {
   }
 }
 
+TEST(NumberLineDeathTest, NoNumbersForACountStopsACheckedBuild) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "the assertions are compiled out of this build";
+#endif
+  MemoryConsole m;
+  bind_memory_console(m, "");
+  EXPECT_DEATH(put_number_line(m.console.out, nullptr, 3), "numbers != nullptr");
+  put_number_line(m.console.out, nullptr, 0);
+  flush(m.console.out);
+  EXPECT_EQ(m.output, "\n") << "no numbers and no count make an empty line";
+}
+
 }  // namespace

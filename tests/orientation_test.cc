@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "matrix_rows.h"
@@ -21,6 +22,56 @@ TEST(Rotate, NonSquareKey) {
   EXPECT_EQ(to_rows(turned_180), (Rows{{6, 5, 4}, {3, 2, 1}}));
   EXPECT_EQ(to_rows(turned_270), (Rows{{3, 6}, {2, 5}, {1, 4}}));
   EXPECT_EQ(to_rows(key), (Rows{{1, 2, 3}, {4, 5, 6}})) << "the key itself is left as it was";
+}
+
+TEST(Rotate, EveryCellValueIsKept) {
+  // Only the cells equal to 1 are teeth, but a turned copy is shown as it is:
+  // negative cells, zeros and the extremes go into it unchanged.
+  struct Case {
+    const char* name;
+    Rows key, want_90, want_180, want_270;
+  };
+  const Case cases[] = {
+      {"a tooth beside a negative cell", {{1, -1}}, {{1}, {-1}}, {{-1, 1}}, {{-1}, {1}}},
+      {"negatives, zeros and the extremes",
+       {{-1, 0, INT32_MIN}, {0, INT32_MAX, -7}},
+       {{0, -1}, {INT32_MAX, 0}, {-7, INT32_MIN}},
+       {{-7, INT32_MAX, 0}, {INT32_MIN, 0, -1}},
+       {{INT32_MIN, -7}, {0, INT32_MAX}, {-1, 0}}},
+  };
+  for (const Case& c : cases) {
+    const Matrix key = from_rows(c.key);
+    const struct {
+      Orientation turn;
+      std::optional<Matrix> turned;
+      const Rows& want;
+    } turns[] = {{Orientation::turned_90, rotate_90(key), c.want_90},
+                 {Orientation::turned_180, rotate_180(key), c.want_180},
+                 {Orientation::turned_270, rotate_270(key), c.want_270}};
+    for (const auto& t : turns) {
+      const int degrees = static_cast<int>(t.turn);
+      ASSERT_TRUE(t.turned) << c.name << ", " << degrees;
+      EXPECT_EQ(to_rows(*t.turned), t.want) << c.name << ", turned by " << degrees;
+      // The search reads turned keys in place, cell by cell, the same way.
+      for (int32_t i = 0; i < turned_rows(key, t.turn); ++i)
+        for (int32_t j = 0; j < turned_cols(key, t.turn); ++j)
+          EXPECT_EQ(turned_cell(key, t.turn, i, j), t.want[i][j])
+              << c.name << ", turned by " << degrees << ", cell " << i << "," << j;
+    }
+    EXPECT_EQ(to_rows(key), c.key) << c.name << ": the key itself is left as it was";
+  }
+}
+
+TEST(TurnedCellDeathTest, CellsOutsideTheTurnedKeyStopACheckedBuild) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "the assertions are compiled out of this build";
+#endif
+  // 2 x 3 as entered, 3 x 2 turned by 90 or 270 degrees.
+  const Matrix key = from_rows({{1, 2, 3}, {4, 5, 6}});
+  EXPECT_DEATH(turned_cell(key, Orientation::turned_90, 3, 0), "i < turned_rows");
+  EXPECT_DEATH(turned_cell(key, Orientation::turned_270, 0, 2), "j < turned_cols");
+  EXPECT_DEATH(turned_cell(key, Orientation::turned_180, 0, -1), "j >= 0");
+  EXPECT_DEATH(turned_cell(key, Orientation::as_entered, 2, 0), "i < turned_rows");
 }
 
 TEST(Rotate, SizesWithoutCells) {

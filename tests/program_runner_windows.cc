@@ -16,14 +16,6 @@ void make_pipe(HANDLE& child_end, HANDLE& own_end, bool child_reads) {
   SetHandleInformation(own_end, HANDLE_FLAG_INHERIT, 0);
 }
 
-// keyfit.exe lies beside the test program.
-std::wstring keyfit_path() {
-  wchar_t path[MAX_PATH];
-  const DWORD size = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring folder(path, size);
-  return folder.substr(0, folder.find_last_of(L"\\/") + 1) + L"keyfit.exe";
-}
-
 HANDLE open_inheritable(const wchar_t* path, DWORD access) {
   SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
   return CreateFileW(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING, 0,
@@ -52,6 +44,14 @@ bool read_available(HANDLE pipe, std::string& text) {
 
 }  // namespace
 
+// keyfit.exe lies beside the test program.
+std::wstring keyfit_path() {
+  wchar_t path[MAX_PATH];
+  const DWORD size = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring folder(path, size);
+  return folder.substr(0, folder.find_last_of(L"\\/") + 1) + L"keyfit.exe";
+}
+
 double seconds_now() {
   LARGE_INTEGER count, frequency;
   QueryPerformanceCounter(&count);
@@ -64,6 +64,10 @@ Child start_keyfit(const ChildOptions& options) {
   HANDLE child_in = nullptr, child_out = nullptr, child_err = nullptr;
   if (options.stdin_handle)
     child_in = options.stdin_handle;
+  else if (options.no_stdin)
+    child_in = INVALID_HANDLE_VALUE;
+  else if (options.stdin_write_only)
+    child_in = open_inheritable(L"NUL", GENERIC_WRITE);
   else if (options.stdin_path)
     child_in = open_inheritable(options.stdin_path, GENERIC_READ);
   else
@@ -93,7 +97,7 @@ Child start_keyfit(const ChildOptions& options) {
     std::abort();
   CloseHandle(started.hThread);
   child.process = started.hProcess;
-  if (child_in != options.stdin_handle) CloseHandle(child_in);
+  if (child_in != options.stdin_handle && child_in != INVALID_HANDLE_VALUE) CloseHandle(child_in);
   if (child_out != INVALID_HANDLE_VALUE) CloseHandle(child_out);
   CloseHandle(child_err);
   return child;

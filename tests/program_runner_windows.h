@@ -12,6 +12,8 @@ struct ChildOptions {
   const wchar_t* stdin_path = nullptr;   // a file for standard input instead of a pipe
   const wchar_t* stdout_path = nullptr;  // a file for standard output instead of a pipe
   bool stdout_read_only = false;         // standard output a handle that cannot be written
+  bool stdin_write_only = false;         // standard input a handle that cannot be read
+  bool no_stdin = false;                 // no standard input at all
   bool no_stdout = false;                // no standard output at all
   bool share_console = false;            // the child runs at this process's console
   HANDLE stdin_handle = nullptr;         // standard input this handle (the console's input)
@@ -23,6 +25,8 @@ struct Child {
   HANDLE from_stdout = nullptr;
   HANDLE from_stderr = nullptr;
 };
+
+std::wstring keyfit_path();
 
 Child start_keyfit(const ChildOptions& options = {});
 

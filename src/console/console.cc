@@ -17,8 +17,8 @@ constexpr std::size_t output_capacity = std::size_t{128} * 1024;
 constexpr std::size_t input_capacity = std::size_t{64} * 1024;
 constexpr std::size_t error_capacity = 1024;
 
-std::size_t fill_from_standard_input(void*, char* data, std::size_t size) {
-  return read_standard_input(data, size);
+std::size_t fill_from_standard_input(void*, char* data, std::size_t size, int& error) {
+  return read_standard_input(data, size, error);
 }
 
 int drain_to_standard_output(void*, const char* data, std::size_t size) {

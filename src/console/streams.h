@@ -10,5 +10,5 @@ enum class Stream { output, error };
 int write_stream(Stream stream, const char* data, std::size_t size);
 
 // Reads up to size bytes of standard input; gives how many, 0 at the end of
-// the input. A read error ends the input, as the end of the file does.
-std::size_t read_standard_input(char* data, std::size_t size);
+// the input. A read that fails gives 0 too, and sets error to its errno value.
+std::size_t read_standard_input(char* data, std::size_t size, int& error);

@@ -2,6 +2,7 @@
 // and its text form on the console.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -28,12 +29,17 @@ inline std::size_t stored_rows(const Matrix& m) { return m.rows > 0 ? static_cas
 
 inline std::size_t stored_cols(const Matrix& m) { return m.cols > 0 ? static_cast<std::size_t>(m.cols) : 0; }
 
-// Row r, for 0 <= r < rows.
+// Row r, for 0 <= r < rows, of a matrix whose cells are stored (one from
+// make_matrix).
 inline int32_t* matrix_row(Matrix& m, int32_t r) {
+  assert(r >= 0 && r < m.rows);
+  assert(m.cells || stored_cols(m) == 0);
   return m.cells.get() + static_cast<std::size_t>(r) * stored_cols(m);
 }
 
 inline const int32_t* matrix_row(const Matrix& m, int32_t r) {
+  assert(r >= 0 && r < m.rows);
+  assert(m.cells || stored_cols(m) == 0);
   return m.cells.get() + static_cast<std::size_t>(r) * stored_cols(m);
 }
 

@@ -1,13 +1,15 @@
 // Turning the key by 90, 180 and 270 degrees clockwise.
 #include "core/orientation.h"
 
+#include <cassert>
 #include <cstdint>
 
 namespace {
 
 // Fresh storage is already zero: writing only the other cells leaves the pages
-// of an unfilled key untouched.
+// of an unfilled key untouched. For a cell of the fresh copy, written once.
 void store(int32_t& cell, int32_t value) {
+  assert(cell == 0);
   if (value != 0) cell = value;
 }
 

@@ -2,6 +2,7 @@
 // the key itself is left unchanged.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <optional>
 
@@ -22,6 +23,8 @@ inline int32_t turned_cols(const Matrix& key, Orientation turn) {
 // Cell [i][j] of the key turned by `turn`, read from the key as entered, for
 // 0 <= i < turned_rows and 0 <= j < turned_cols.
 inline int32_t turned_cell(const Matrix& key, Orientation turn, int32_t i, int32_t j) {
+  assert(i >= 0 && i < turned_rows(key, turn));
+  assert(j >= 0 && j < turned_cols(key, turn));
   switch (turn) {
     case Orientation::turned_90:
       return matrix_row(key, key.rows - 1 - j)[i];

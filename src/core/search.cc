@@ -76,10 +76,10 @@ bool row_offsets_first(const Teeth& teeth, const Patterns& patterns, LastOffsets
 
 // What the search by transform would cost for the row offsets from `start`
 // on: never chosen when forced off, at once when forced on.
-int64_t transform_limit(const Matrix& lock, int64_t start, TransformUse use) {
+int64_t transform_limit(const Matrix& lock, int64_t start, TransformUse use, SharedLock& shared) {
   if (use == TransformUse::never) return INT64_MAX;
   if (use == TransformUse::at_once) return 0;
-  return transform_cost(int64_t{lock.rows} - start, lock.cols, false);
+  return transform_cost(int64_t{lock.rows} - start, lock.cols, lock_transform_made(shared));
 }
 
 // Whether a search has said where the first fit is, or that there is none.
@@ -139,7 +139,7 @@ Placement search_with_choices(const Matrix& lock, const Matrix& key, Orientation
   // The transform once the work passes its cost for the rest; else the
   // row-offset search until it does, then the transform. Where the transform
   // cannot search, the rest is searched a row offset at a time.
-  const int64_t transform_at = transform_limit(lock, start, choices.transform);
+  const int64_t transform_at = transform_limit(lock, start, choices.transform, shared);
   if (work >= transform_at)
     if (const std::optional<Placement> transformed = search_by_transform(lock, key, turn, start, shared))
       return *transformed;

@@ -1,9 +1,10 @@
 // The fit search: the first placement at which a key fits into the lock.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
-#include <mutex>
 
+#include "core/fourier.h"
 #include "core/matrix.h"
 #include "core/orientation.h"
 
@@ -24,11 +25,23 @@ inline bool fits(Placement placement) { return placement.right >= 0; }
 // offset left to right.
 Placement find_placement(const Matrix& lock, const Matrix& key);
 
-// What the searches of one lock in the key's four orientations share: what
-// one of them made of the lock, made once by the first search that needs it,
-// on whichever thread it runs.
+// What the searches of one lock in the key's four orientations share: the
+// transform of the lock's solid cells (search_by_transform.h), made once by
+// the first search that needs it, on whichever thread it runs, while the
+// others wait for it; released with the SharedLock.
+//
+// The wait is on an atomic, not a std::mutex: std::mutex::lock reaches the
+// C++ runtime (to throw when the lock fails), which keyfit does without.
 struct SharedLock {
-  std::once_flag made;
+  // not_tried, then making while the first search makes the transform, then
+  // tried; the members below are written while making and only read once
+  // tried.
+  enum State { not_tried, making, tried };
+  std::atomic<int> state{not_tried};
+  bool made = false;  // the transform was made: its storage could be had
+  FourierGrid grid;
+  Storage<double> spectrum;
+  int64_t solid_cells = 0;
 };
 
 // find_placement for the key turned by `turn`, from the key as entered: the

@@ -57,3 +57,11 @@ constexpr int64_t placement_budget(int64_t lock_rows, int64_t lock_words) {
 constexpr int64_t row_words(int64_t span_words, int64_t tooth_words) {
   return span_words + tooth_words + row_spare_words;
 }
+
+// The search by transform (search_by_transform.cc), apart from the rest: a
+// transform of a grid of G points over b binary levels costs
+// G (b + transform_point_levels) x transform_level_cost / 16 word
+// operations; a call makes transform_calls of them, the lock's one more.
+constexpr int64_t transform_level_cost = 16;
+constexpr int64_t transform_point_levels = 4;
+constexpr int64_t transform_calls = 2;

@@ -113,6 +113,16 @@ int report_write_failure(Console& console) {
   return 1;
 }
 
+// An input that could not be read ended the dialogue as its end would have;
+// said once everything else is out.
+int report_read_failure(Console& console) {
+  put_text(console.err, "keyfit: read error: ");
+  put_text(console.err, std::strerror(console.in.error));
+  put_char(console.err, '\n');
+  flush(console.err);
+  return 1;
+}
+
 // Shows the key as the orientation turns it, searches the lock for it and
 // reports. Gives false, after saying so, when a turned copy's storage cannot
 // be had.
@@ -167,6 +177,7 @@ int run_dialogue(Console& console) {
 
   // Every result is on the screen before the key wait.
   if (!flush(console.out)) return report_write_failure(console);
+  if (console.in.error != 0) return report_read_failure(console);
   console.await_key();
   return 0;
 }

@@ -5,5 +5,5 @@
 #include "console/console.h"
 
 // Runs the whole dialogue; gives the exit status: 0, or 1 when storage could
-// not be had or the output could not be written.
+// not be had, the output could not be written or the input could not be read.
 int run_dialogue(Console& console);

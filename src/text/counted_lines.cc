@@ -2,9 +2,30 @@
 #include "text/counted_lines.h"
 
 #include <algorithm>
+#include <cassert>
+#include <cstdint>
 #include <cstring>
 
 static_assert(sizeof CountedLines{}.text <= minimum_capacity);
+
+namespace {
+
+// The count that the next line of `lines` carries.
+[[maybe_unused]] uint64_t next_count(const CountedLines& lines) {
+  uint64_t count = 0;
+  for (std::size_t at = lines.count_at; at < lines.count_end; ++at)
+    count = count * 10 + static_cast<uint64_t>(lines.text[at] - '0');
+  return count;
+}
+
+// 10^longest_count, the first count too long.
+constexpr uint64_t count_limit = [] {
+  uint64_t limit = 1;
+  for (std::size_t i = 0; i < longest_count; ++i) limit *= 10;
+  return limit;
+}();
+
+}  // namespace
 
 // Performance-critical: the prompt of every cell of the lock and the key goes
 // out through here. Benchmark any change with:
@@ -17,6 +38,10 @@ static_assert(sizeof CountedLines{}.text <= minimum_capacity);
 // the processor up each time. Kept in a local copy, it is known not to change
 // by the writes into the output, which spares reloading where its digits are.
 void put_counted_lines(Output& out, CountedLines& lines, std::size_t count) {
+  // Lines as start_counted_lines made them, whose count stays short enough.
+  assert(lines.count_at < lines.count_end && lines.count_end - lines.count_at <= longest_count);
+  assert(lines.tail_size <= longest_tail && lines.count_end + lines.tail_size <= sizeof lines.text);
+  assert(count < count_limit && next_count(lines) < count_limit - count);
   constexpr std::size_t copy_size = sizeof lines.text;
   // Room past the line for the tail's word, however far the count has grown.
   char text[copy_size + longest_tail];

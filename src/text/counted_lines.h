@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -46,6 +47,7 @@ constexpr bool fits(const CountedLineForm& form) {
 // form that fits. Inline, so that a form known when compiling is copied in
 // pieces of known size.
 inline CountedLines start_counted_lines(const CountedLineForm& form, int32_t fixed_number) {
+  assert(fits(form));
   CountedLines lines;
   char* const fixed = std::copy(form.head.begin(), form.head.end(), lines.text);
   char* const count = std::copy(form.middle.begin(), form.middle.end(), write_int(fixed, fixed_number));
@@ -62,9 +64,12 @@ inline CountedLines start_counted_lines(const CountedLineForm& form, int32_t fix
 // 10^10.
 void put_counted_lines(Output& out, CountedLines& lines, std::size_t count);
 
-// Counts the decimal number in [first, last) up by one in place; gives the new
-// end, one past last when every digit was 9 and the number grew a digit.
+// Counts the decimal number in [first, last), one digit or more, up by one in
+// place; gives the new end, one past last when every digit was 9 and the
+// number grew a digit, which needs room for one more byte at last.
 inline char* count_up(char* first, char* last) {
+  assert(first < last);
+  assert(std::all_of(first, last, [](char digit) { return digit >= '0' && digit <= '9'; }));
   char* digit = last - 1;
   while (*digit == '9') {
     *digit = '0';

@@ -13,7 +13,8 @@ bool refill(Input& in) {
   if (in.at_end) return false;
   // Once the output is lost nobody sees the prompts, so nothing more is read.
   if (in.prompts && !flush(*in.prompts)) in.at_end = true;
-  const std::size_t size = in.at_end ? 0 : in.fill(in.context, in.buffer.get(), in.capacity);
+  // A read that fails ends the input as its end does, and is remembered.
+  const std::size_t size = in.at_end ? 0 : in.fill(in.context, in.buffer.get(), in.capacity, in.error);
   if (size == 0) {
     in.at_end = true;
     return false;
@@ -38,7 +39,7 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-Input make_input(std::size_t (*fill)(void*, char*, std::size_t), void* context, std::size_t capacity,
+Input make_input(std::size_t (*fill)(void*, char*, std::size_t, int&), void* context, std::size_t capacity,
                  Output* prompts) {
   Input in;
   in.fill = fill;

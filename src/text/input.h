@@ -9,8 +9,9 @@
 #include "text/storage.h"
 
 struct Input {
-  // Reads up to size bytes into data; gives how many, 0 at the end of input.
-  std::size_t (*fill)(void* context, char* data, std::size_t size) = nullptr;
+  // Reads up to size bytes into data; gives how many, 0 at the end of input
+  // and when the read fails, which then sets error to the errno value.
+  std::size_t (*fill)(void* context, char* data, std::size_t size, int& error) = nullptr;
   void* context = nullptr;
   Storage<char> buffer;
   std::size_t capacity = 0;
@@ -19,11 +20,15 @@ struct Input {
   // Written out before each wait for more input, so the user sees the prompt
   // that the answer is for.
   Output* prompts = nullptr;
+  // Once set, no read waits for more input again.
   bool at_end = false;
+  // The failure of the read that ended the input; 0 when the input came to
+  // its end or the output was lost. The dialogue reports it at the end.
+  int error = 0;
 };
 
 // The buffer is empty when it cannot be had.
-Input make_input(std::size_t (*fill)(void*, char*, std::size_t), void* context, std::size_t capacity,
+Input make_input(std::size_t (*fill)(void*, char*, std::size_t, int&), void* context, std::size_t capacity,
                  Output* prompts);
 
 // Skips white space, takes one optional sign and the digits after it, and

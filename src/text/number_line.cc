@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cstring>
 
 namespace {
@@ -24,6 +25,7 @@ constexpr uint64_t zeros_and_blanks = [] {
 //   bench/compare_builds.py build-before build
 // where build-before holds keyfit and plain_keyfit built before the change.
 void put_number_line(Output& out, const int32_t* numbers, std::size_t count) {
+  assert(numbers != nullptr || count == 0);
   // A number takes at most longest_int + 1 bytes with its blank. The numbers
   // go out in runs that fit the room left in the buffer, so no number checks
   // for room.

@@ -7,5 +7,5 @@
 #include "text/output.h"
 
 // Writes numbers[0], ..., numbers[count - 1], each in decimal followed by one
-// blank, then a line break.
+// blank, then a line break; numbers may be null only when count is 0.
 void put_number_line(Output& out, const int32_t* numbers, std::size_t count);

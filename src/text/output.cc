@@ -1,6 +1,8 @@
 // Handing buffered output to its drain.
 #include "text/output.h"
 
+#include <cerrno>
+
 Output make_output(int (*drain)(void*, const char*, std::size_t), void* context, std::size_t capacity) {
   Output out;
   out.drain = drain;
@@ -25,4 +27,16 @@ void put_large(Output& out, std::string_view text) {
   } else if (out.error == 0) {
     out.error = out.drain(out.context, text.data(), text.size());
   }
+}
+
+int write_whole(Written (*write_some)(void*, const char*, std::size_t), void* context, const char* data,
+                std::size_t size) {
+  while (size > 0) {
+    const Written written = write_some(context, data, size);
+    if (written.error != 0) return written.error;
+    if (written.size == 0) return EIO;
+    data += written.size;
+    size -= written.size;
+  }
+  return 0;
 }

@@ -34,6 +34,19 @@ bool flush(Output& out);
 // Writes data that does not fit in the room left.
 void put_large(Output& out, std::string_view text);
 
+// What one write of a stream gives: how many of the bytes handed over it
+// took, perhaps fewer than all, or the errno value of its failure.
+struct Written {
+  std::size_t size;
+  int error;
+};
+
+// Hands data to write_some until all of it is taken, each write going on from
+// the end of what the last one took (a slow pipe takes a part at a time).
+// Gives 0, or the first failure; a write that takes nothing fails with EIO.
+int write_whole(Written (*write_some)(void* context, const char* data, std::size_t size), void* context,
+                const char* data, std::size_t size);
+
 inline void put_text(Output& out, std::string_view text) {
   if (out.capacity - out.used < text.size()) return put_large(out, text);
   std::memcpy(out.buffer.get() + out.used, text.data(), text.size());

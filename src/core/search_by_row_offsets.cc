@@ -427,6 +427,67 @@ void copy_dilation(RowSearch& search, std::size_t index, uint64_t* into) {
   std::copy(dilation, dilation + search.span_words, into);
 }
 
+// Lock row j into place `place` of the window's block, and into its prefix
+// OR; only a row with a solid cell is stored.
+void take_into_block(RowSearch& search, const RowRun& run, RowWindow& window, int64_t place) {
+  const int64_t words = search.span_words;
+  if (place == 0) window.block_first_solid = window.block_last_solid = -1;
+  search.window_flags[window.flags_at + static_cast<std::size_t>(place)] = search.solid_count != 0;
+  if (search.solid_count == 0) return;
+  uint64_t* row = &search.window_words[window.block_at] + place * words;
+  uint64_t* prefix = &search.window_words[window.prefix_at];
+  copy_dilation(search, run.pattern, row);
+  if (window.block_last_solid < 0)
+    std::copy(row, row + words, prefix);
+  else
+    for (int64_t w = 0; w < words; ++w) prefix[w] |= row[w];
+  if (window.block_first_solid < 0) window.block_first_solid = place;
+  window.block_last_solid = place;
+  search.work += window_update_cost * words;
+}
+
+// The window ending at the lock row at `place` into row offset d: the suffix
+// OR of the block before from the next place on (that of its first solid
+// row, when that lies further on), and the prefix OR.
+void or_window_into(RowSearch& search, const RowRun& run, const RowWindow& window, int64_t place, int64_t d) {
+  const int64_t words = search.span_words;
+  const std::size_t slot = static_cast<std::size_t>(d) % search.ring_rows;
+  const bool with_prefix = window.block_last_solid >= 0;
+  const bool with_suffix = place + 1 <= window.previous_last_solid && place + 1 < run.length;
+  if (d < search.start || !search.open[slot] || (!with_prefix && !with_suffix)) return;
+  uint64_t* clash = clash_row(search, slot);
+  const uint64_t* suffix =
+      &search.window_words[window.previous_at] + std::max(place + 1, window.previous_first_solid) * words;
+  const uint64_t* from = with_prefix ? &search.window_words[window.prefix_at] : suffix;
+  if (!with_suffix) suffix = from;
+  uint64_t free = 0;
+  for (int64_t w = 0; w < words; ++w) {
+    clash[w] |= from[w] | suffix[w];
+    free |= ~clash[w];
+  }
+  search.open[slot] = free != 0;
+  search.work += clash_update_cost * words;
+}
+
+// A full block: its suffix ORs, from the last solid row up to the first (an
+// empty row takes the suffix after it), and it becomes the block before.
+void close_block(RowSearch& search, RowWindow& window) {
+  const int64_t words = search.span_words;
+  uint64_t* block = &search.window_words[window.block_at];
+  const uint8_t* solid_at = &search.window_flags[window.flags_at];
+  for (int64_t r = window.block_last_solid - 1; r >= window.block_first_solid && r >= 0; --r) {
+    uint64_t* row = block + r * words;
+    const uint64_t* next = row + words;
+    if (solid_at[r])
+      for (int64_t w = 0; w < words; ++w) row[w] |= next[w];
+    else
+      std::copy(next, next + words, row);
+  }
+  std::swap(window.block_at, window.previous_at);
+  window.previous_first_solid = window.block_first_solid;
+  window.previous_last_solid = window.block_last_solid;
+}
+
 // Lock row j into the window of each run. This is van Herk and Gil-Werman's
 // running maximum (over a window of n values, by blocks of n: each window is
 // the suffix of one block and the prefix of the next), with an OR for a
@@ -438,7 +499,6 @@ void copy_dilation(RowSearch& search, std::size_t index, uint64_t* into) {
 // their own. Example, n = 3, s = 1, blocks of lock rows 0-2 and 3-5: the
 // window of rows 2-4 is the suffix OR of row 2 with the prefix OR of rows 3-4.
 void add_to_windows(RowSearch& search, int64_t j) {
-  const int64_t words = search.span_words;
   for (std::size_t i = 0; i < search.run_count; ++i) {
     const RowRun& run = search.row_runs[i];
     const int64_t base = search.start + run.first_row;
@@ -446,61 +506,9 @@ void add_to_windows(RowSearch& search, int64_t j) {
     if (j < base || j > search.last_down + run.first_row + reach) continue;
     RowWindow& window = search.windows[run.first_window + static_cast<std::size_t>((j - base) % run.stride)];
     const int64_t place = (j - base) / run.stride % run.length;
-    uint64_t* block = &search.window_words[window.block_at];
-    const uint64_t* previous = &search.window_words[window.previous_at];
-    uint64_t* prefix = &search.window_words[window.prefix_at];
-    uint8_t* solid_at = &search.window_flags[window.flags_at];
-    if (place == 0) window.block_first_solid = window.block_last_solid = -1;
-    solid_at[place] = search.solid_count != 0;
-    if (search.solid_count != 0) {
-      uint64_t* row = block + place * words;
-      copy_dilation(search, run.pattern, row);
-      if (window.block_last_solid < 0)
-        std::copy(row, row + words, prefix);
-      else
-        for (int64_t w = 0; w < words; ++w) prefix[w] |= row[w];
-      if (window.block_first_solid < 0) window.block_first_solid = place;
-      window.block_last_solid = place;
-      search.work += window_update_cost * words;
-    }
-
-    // The window ending at lock row j, that of row offset d: the suffix OR
-    // of the block before from the next place on (that of its first solid
-    // row, when that lies further on), and the prefix OR.
-    const int64_t d = j - run.first_row - reach;
-    const std::size_t slot = static_cast<std::size_t>(d) % search.ring_rows;
-    const bool with_prefix = window.block_last_solid >= 0;
-    const bool with_suffix = place + 1 <= window.previous_last_solid && place + 1 < run.length;
-    if (d >= search.start && search.open[slot] && (with_prefix || with_suffix)) {
-      uint64_t* clash = clash_row(search, slot);
-      const uint64_t* suffix = previous + std::max(place + 1, window.previous_first_solid) * words;
-      const uint64_t* from = with_prefix ? prefix : suffix;
-      if (!with_suffix) suffix = from;
-      uint64_t free = 0;
-      for (int64_t w = 0; w < words; ++w) {
-        clash[w] |= from[w] | suffix[w];
-        free |= ~clash[w];
-      }
-      search.open[slot] = free != 0;
-      search.work += clash_update_cost * words;
-    }
-
-    if (place == run.length - 1) {
-      // The block is full: its suffix ORs, from the last solid row up to
-      // the first (an empty row takes the suffix after it), and it becomes
-      // the block before.
-      for (int64_t r = window.block_last_solid - 1; r >= window.block_first_solid && r >= 0; --r) {
-        uint64_t* row = block + r * words;
-        const uint64_t* next = row + words;
-        if (solid_at[r])
-          for (int64_t w = 0; w < words; ++w) row[w] |= next[w];
-        else
-          std::copy(next, next + words, row);
-      }
-      std::swap(window.block_at, window.previous_at);
-      window.previous_first_solid = window.block_first_solid;
-      window.previous_last_solid = window.block_last_solid;
-    }
+    take_into_block(search, run, window, place);
+    or_window_into(search, run, window, place, j - run.first_row - reach);
+    if (place == run.length - 1) close_block(search, window);
   }
 }
 

@@ -41,6 +41,9 @@ TEST(SearchCost, NotesAndPerformanceDocumentFollowTheConstants) {
                                     ")";
   const std::string by_row_offsets = number(table_entries) + "R(W+w64+" + number(1 + row_spare_words) +
                                      ")+Ph(w8+" + number(1 + clash_update_cost) + ")W";
+  // A run of equal key rows laid as one window, a lock row at a time.
+  const std::string by_windows =
+      "most" + number(window_update_cost) + "Wmore,whatevernis,or" + number(window_update_cost) + "RWarun";
   struct Case {
     std::string file;
     std::string formula;
@@ -48,6 +51,7 @@ TEST(SearchCost, NotesAndPerformanceDocumentFollowTheConstants) {
   const std::string document = performance_document();
   const Case cases[] = {{"src/core/search_by_placements.cc", by_placements},
                         {"src/core/search_by_row_offsets.cc", by_row_offsets},
+                        {"src/core/search_by_row_offsets.cc", by_windows},
                         {document, by_placements},
                         {document, by_row_offsets}};
   for (const Case& c : cases) {

@@ -8,7 +8,9 @@
 // lock row, each W + w/64 + 3 words with the spare ones of search_cost.h, at
 // most once a lock row; then for each row offset and tooth row, a dilation
 // read from the table a byte of teeth at a time and ORed in, 2 W more). Each
-// lock row is packed once.
+// lock row is packed once. A run of n equal key rows laid as one window (see
+// add_to_windows) takes the place of its n rows in the h: for each lock row,
+// one dilation and at most 8 W more, whatever n is, or 8 R W a run.
 //
 // This is the Shift-Or idea of bit-parallel string matching (a mask of the
 // offsets that fail, made by shifting and ORing), in two dimensions and

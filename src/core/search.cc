@@ -9,7 +9,8 @@
 // row that blocked the last one, which blocks again in runs of solid; that is
 // fast on most locks but unbounded against a lock built to move the blocking
 // row, so once the tests pass their budget (a few row tests a placement on
-// average, after a start) the rest is searched a row offset at a time, whose
+// average, after a start, and never more than the search a row offset at a
+// time would cost in all) the rest is searched a row offset at a time, whose
 // cost is bounded whatever the lock. A key of so few distinct rows that the
 // search a row offset at a time costs less, even with no row offset dropped
 // early, than one row test a placement is searched that way from the start.
@@ -48,12 +49,11 @@ LastOffsets last_offsets(const Matrix& lock, const Matrix& key, Orientation turn
 // Checked before any loop: with one range negative the other can run to 2^32.
 bool has_placements(LastOffsets last) { return last.down >= 0 && last.right >= 0; }
 
-// Whether the search a row offset at a time, even with no row offset dropped
-// early, costs less than the least the search placement by placement can
-// cost, one row test a placement. So it is for keys of few distinct rows,
-// which share their dilations, and of long runs of equal rows.
-bool row_offsets_first(const Teeth& teeth, const Patterns& patterns, LastOffsets last, int32_t lock_rows,
-                       RowRuns runs) {
+// What the search a row offset at a time costs with no row offset dropped
+// early: little for keys of few distinct rows, which share their
+// dilations, and of long runs of equal rows.
+int64_t row_offsets_cost(const Teeth& teeth, const Patterns& patterns, LastOffsets last, int32_t lock_rows,
+                         RowRuns runs) {
   const int64_t span_words = static_cast<int64_t>(words_for(last.right + 1));
   const int64_t words = row_words(span_words, static_cast<int64_t>(teeth.words_per_row));
   int64_t dilations = 0;
@@ -67,11 +67,16 @@ bool row_offsets_first(const Teeth& teeth, const Patterns& patterns, LastOffsets
     each_row_offset += laid_as_window(length, runs) ? window_update_cost * span_words
                                                     : length * (clash_update_cost * span_words + call_cost);
   }
-  const int64_t by_row_offsets = dilations * lock_rows + (last.down + 1) * each_row_offset;
+  return dilations * lock_rows + (last.down + 1) * each_row_offset;
+}
+
+// The least the search placement by placement can cost: one row test a
+// placement.
+int64_t least_placements_cost(const Teeth& teeth, LastOffsets last) {
   int64_t cheapest_test = INT64_MAX;
   for (std::size_t i = 0; i < teeth.count; ++i)
     cheapest_test = std::min<int64_t>(cheapest_test, row_test_cost(teeth, i));
-  return by_row_offsets < (last.down + 1) * (last.right + 1) * cheapest_test;
+  return (last.down + 1) * (last.right + 1) * cheapest_test;
 }
 
 // What the search by transform would cost for the row offsets from `start`
@@ -126,10 +131,15 @@ Placement search_with_choices(const Matrix& lock, const Matrix& key, Orientation
   if (!find_patterns(teeth, patterns)) return by_cells();
 
   int64_t work = 0;
-  if (choices.budget >= 0 || !row_offsets_first(teeth, patterns, last, lock.rows, choices.runs)) {
-    const int64_t budget = choices.budget >= 0
-                               ? choices.budget
-                               : placement_budget(lock.rows, static_cast<int64_t>(words_for(lock.cols)));
+  // Placement by placement first, unless a row offset at a time costs less
+  // even so; never for longer than a row offset at a time would take.
+  const int64_t row_offsets_at_most = row_offsets_cost(teeth, patterns, last, lock.rows, choices.runs);
+  if (choices.budget >= 0 || row_offsets_at_most >= least_placements_cost(teeth, last)) {
+    const int64_t budget =
+        choices.budget >= 0
+            ? choices.budget
+            : std::min(row_offsets_at_most,
+                       placement_budget(lock.rows, static_cast<int64_t>(words_for(lock.cols))));
     const std::optional<Searched> by_placements = search_by_placements(lock, teeth, last, budget);
     if (!by_placements) return by_cells();
     if (settled(*by_placements, last)) return placement_of(by_placements->fit);

@@ -84,7 +84,8 @@ int64_t least_placements_cost(const Teeth& teeth, LastOffsets last) {
 int64_t transform_limit(const Matrix& lock, int64_t start, TransformUse use, SharedLock& shared) {
   if (use == TransformUse::never) return INT64_MAX;
   if (use == TransformUse::at_once) return 0;
-  return transform_cost(int64_t{lock.rows} - start, lock.cols, lock_transform_made(shared));
+  const int64_t cost = transform_cost(int64_t{lock.rows} - start, lock.cols, lock_transform_made(shared));
+  return cost > INT64_MAX / transform_work_ratio ? INT64_MAX : cost * transform_work_ratio;
 }
 
 // Whether a search has said where the first fit is, or that there is none.

@@ -40,6 +40,12 @@ constexpr int64_t clash_update_cost = 2;
 // the rows one by one would skip: a run is laid as one window when its
 // rows, laid one by one, would cost more.
 constexpr int64_t window_update_cost = 8;
+// A word operation of the search by transform, as transform_cost counts
+// them, takes about as long as this many of the other searches' (measured on
+// the wide lattice of 20 x 450000, where the byte table's reads run two to
+// one against the transform's): the others hand over once their work passes
+// the transform's cost this many times.
+constexpr int64_t transform_work_ratio = 2;
 // Below this many open placements they are tested one by one without first
 // being counted: a dilation that cheap is never the better choice.
 constexpr int64_t open_count_floor = 8;

@@ -1,6 +1,8 @@
 // The fit search against the plain search on the three typical workloads,
 // and alone on the adversaries, all four orientations at full size (the
-// workloads are those of tests/workloads.h, as bench/workloads.py runs them).
+// workloads are those of tests/workloads.h, as bench/workloads.py runs them);
+// the turned keys searched from the key as entered, as the dialogue does,
+// and the word-wise search also with the transform forced off.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -10,17 +12,27 @@
 #include "../tests/workloads.h"
 #include "core/orientation.h"
 #include "core/search.h"
+#include "core/search_tuning.h"
 
 namespace {
 
-void all_orientations(benchmark::State& state, const NamedWorkload& named,
-                      Placement (*search)(const Matrix&, const Matrix&)) {
+constexpr Orientation turns[] = {Orientation::as_entered, Orientation::turned_90, Orientation::turned_180,
+                                 Orientation::turned_270};
+
+void plain_orientations(benchmark::State& state, const NamedWorkload& named) {
   const Workload w = named.make(named.full_size);
   const Matrix turned[] = {*rotate_90(w.key), *rotate_180(w.key), *rotate_270(w.key)};
   for (auto _ : state) {
-    benchmark::DoNotOptimize(search(w.lock, w.key));
-    for (const Matrix& key : turned) benchmark::DoNotOptimize(search(w.lock, key));
+    benchmark::DoNotOptimize(plain_find_placement(w.lock, w.key));
+    for (const Matrix& key : turned) benchmark::DoNotOptimize(plain_find_placement(w.lock, key));
   }
+}
+
+void word_wise_orientations(benchmark::State& state, const NamedWorkload& named, TransformUse transform) {
+  const Workload w = named.make(named.full_size);
+  for (auto _ : state)
+    for (Orientation turn : turns)
+      benchmark::DoNotOptimize(find_turned_placement_tuned(w.lock, w.key, turn, {.transform = transform}));
 }
 
 // The plain search takes minutes on the adversaries (A to H); the
@@ -29,10 +41,14 @@ const bool registered = [] {
   for (const NamedWorkload& named : workloads) {
     const bool typical = named.name[0] >= '1' && named.name[0] <= '3';
     const std::string name(named.name);
-    benchmark::RegisterBenchmark(("word_wise/" + name).c_str(), all_orientations, named, find_placement)
+    benchmark::RegisterBenchmark(("word_wise/" + name).c_str(), word_wise_orientations, named,
+                                 TransformUse::chosen)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("no_transform/" + name).c_str(), word_wise_orientations, named,
+                                 TransformUse::never)
         ->Unit(benchmark::kMillisecond);
     if (typical)
-      benchmark::RegisterBenchmark(("plain/" + name).c_str(), all_orientations, named, plain_find_placement)
+      benchmark::RegisterBenchmark(("plain/" + name).c_str(), plain_orientations, named)
           ->Unit(benchmark::kMillisecond);
   }
   return true;

@@ -4,7 +4,7 @@
 # where installed).
 if(KEYFIT_FUZZ)
   add_executable(dialogue_fuzz fuzz/dialogue_fuzz.cc tests/memory_console.cc)
-  target_link_libraries(dialogue_fuzz PRIVATE keyfit_dialogue)
+  target_link_libraries(dialogue_fuzz PRIVATE keyfit_dialogue keyfit_search_tuning)
   target_link_options(dialogue_fuzz PRIVATE -fsanitize=fuzzer)
 endif()
 
@@ -22,5 +22,5 @@ endif()
 find_package(benchmark QUIET)
 if(benchmark_FOUND)
   add_executable(search_bench EXCLUDE_FROM_ALL bench/search_bench.cc)
-  target_link_libraries(search_bench PRIVATE keyfit_dialogue benchmark::benchmark)
+  target_link_libraries(search_bench PRIVATE keyfit_dialogue keyfit_search_tuning benchmark::benchmark)
 endif()

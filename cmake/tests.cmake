@@ -7,6 +7,8 @@ include(CTest)
 set(keyfit_portable_tests
     tests/matrix_test.cc
     tests/search_test.cc
+    tests/bit_rows_test.cc
+    tests/fourier_test.cc tests/search_by_transform_test.cc
     tests/orientation_test.cc
     tests/input_test.cc
     tests/output_test.cc
@@ -45,7 +47,7 @@ if(BUILD_TESTING AND NOT WIN32)
     tests/threads_posix_test.cc
     tests/search_cost_test.cc)
   # util: openpty, for the pseudo-terminal of the key-wait tests.
-  target_link_libraries(keyfit_tests PRIVATE keyfit_dialogue GTest::gtest_main util)
+  target_link_libraries(keyfit_tests PRIVATE keyfit_dialogue keyfit_search_tuning GTest::gtest_main util)
   target_compile_definitions(keyfit_tests PRIVATE KEYFIT_BINARY="$<TARGET_FILE:keyfit>"
                                                  KEYFIT_TRANSCRIPTS="${CMAKE_CURRENT_SOURCE_DIR}/tests/transcripts"
                                                  KEYFIT_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")

@@ -41,7 +41,7 @@ add_executable(keyfit_windows_tests
   tests/end_to_end_windows_test.cc)
 add_executable(keyfit_console_tests tests/key_wait_windows_test.cc tests/program_runner_windows.cc)
 foreach(tests keyfit_windows_tests keyfit_console_tests)
-  target_link_libraries(${tests} PRIVATE keyfit_dialogue GTest::gtest_main)
+  target_link_libraries(${tests} PRIVATE keyfit_dialogue keyfit_search_tuning GTest::gtest_main)
   target_compile_definitions(${tests} PRIVATE KEYFIT_TRANSCRIPTS="${transcripts}")
   target_link_options(${tests} PRIVATE -static)
   add_dependencies(${tests} keyfit)

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "../tests/memory_console.h"
@@ -27,15 +28,19 @@ void require(bool holds) {
 }
 
 // The search, with its default strategy and with each method forced from the
-// first row offset on, agrees with the plain search.
+// first row offset on, each way of laying runs of equal rows and the
+// transform forced on and off, agrees with the plain search.
 void require_agreement(const Matrix& lock, const Matrix& key, Placement plain) {
   const Placement fast = find_placement(lock, key);
   require(plain.right == fast.right && plain.down == fast.down);
   for (RowMethod method : {RowMethod::chosen, RowMethod::each_open_placement, RowMethod::each_solid_cell,
-                           RowMethod::byte_table, RowMethod::runs_of_teeth}) {
-    const Placement tuned = find_placement_tuned(lock, key, {0, method});
-    require(plain.right == tuned.right && plain.down == tuned.down);
-  }
+                           RowMethod::byte_table, RowMethod::runs_of_teeth})
+    for (RowRuns runs : {RowRuns::chosen, RowRuns::every, RowRuns::none})
+      for (TransformUse transform : {TransformUse::chosen, TransformUse::at_once, TransformUse::never}) {
+        const Placement tuned = find_placement_tuned(
+            lock, key, {.budget = 0, .method = method, .runs = runs, .transform = transform});
+        require(plain.right == tuned.right && plain.down == tuned.down);
+      }
 }
 
 bool is_number(std::string_view text) {
@@ -79,8 +84,8 @@ std::optional<Placement> fit_line(std::string_view line) {
     return std::nullopt;
   const std::string_view ending = line.substr(end + 2);
   if (ending != "povorot ne nugen" && ending != "podxodit") return std::nullopt;
-  return Placement{std::atoi(std::string(right).c_str()),
-                   std::atoi(std::string(line.substr(0, end)).c_str())};
+  return Placement{.right = std::atoi(std::string(right).c_str()),
+                   .down = std::atoi(std::string(line.substr(0, end)).c_str())};
 }
 
 bool is_no_fit_line(std::string_view line) {
@@ -134,10 +139,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::vector<Placement> want;
   want.push_back(plain_find_placement(*typed.lock, *typed.key));
   require_agreement(*typed.lock, *typed.key, want.back());
-  for (auto rotate : {rotate_90, rotate_180, rotate_270}) {
+  for (const auto& [turn, rotate] :
+       {std::pair{Orientation::turned_90, &rotate_90}, std::pair{Orientation::turned_180, &rotate_180},
+        std::pair{Orientation::turned_270, &rotate_270}}) {
     const Matrix turned = *rotate(*typed.key);
     want.push_back(plain_find_placement(*typed.lock, turned));
     require_agreement(*typed.lock, turned, want.back());
+    // The same from the key as entered, packed for the turn.
+    SharedLock shared;
+    const Placement from_entered = find_turned_placement(*typed.lock, *typed.key, turn, shared);
+    require(from_entered.right == want.back().right && from_entered.down == want.back().down);
+    for (TransformUse transform : {TransformUse::at_once, TransformUse::never}) {
+      const Placement tuned =
+          find_turned_placement_tuned(*typed.lock, *typed.key, turn, {.budget = 0, .transform = transform});
+      require(tuned.right == want.back().right && tuned.down == want.back().down);
+    }
   }
 
   // The searches on the dialogue's own thread, or on threads of their own,

@@ -1,10 +1,11 @@
-// The search's cost as written for people, in the note at the top of
-// search.cc and in docs/performance.md, against the constants the search
-// runs on.
+// The search's cost as written for people, in the note at the top of each
+// search's file and in the performance document, against the constants the
+// search runs on.
 #include "core/search_cost.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -25,7 +26,14 @@ std::string compact_text(const std::string& path) {
 
 std::string number(int64_t n) { return std::to_string(n); }
 
-TEST(SearchCost, NoteAndReadmeFollowTheConstants) {
+// The formulas are written for users in docs/performance.md, or in the
+// README's Performance section where that file is not (yet) there.
+std::string performance_document() {
+  const std::string source = KEYFIT_SOURCE_DIR;
+  return std::filesystem::exists(source + "/docs/performance.md") ? "docs/performance.md" : "README.md";
+}
+
+TEST(SearchCost, NotesAndPerformanceDocumentFollowTheConstants) {
   // The bounds with w/64 and w/8 read exactly: a row of teeth w wide takes at
   // most w/64 + 1 words and w/8 + 1 bytes.
   const std::string by_placements = number(budget_per_lock_word) + "R(L+" + number(window_spare_words) +
@@ -33,11 +41,23 @@ TEST(SearchCost, NoteAndReadmeFollowTheConstants) {
                                     ")";
   const std::string by_row_offsets = number(table_entries) + "R(W+w64+" + number(1 + row_spare_words) +
                                      ")+Ph(w8+" + number(1 + clash_update_cost) + ")W";
-  for (const char* file : {"src/core/search.cc", "docs/performance.md"}) {
-    const std::string text = compact_text(std::string(KEYFIT_SOURCE_DIR) + "/" + file);
-    ASSERT_FALSE(text.empty()) << file;
-    EXPECT_NE(text.find(by_placements), std::string::npos) << file << " lacks " << by_placements;
-    EXPECT_NE(text.find(by_row_offsets), std::string::npos) << file << " lacks " << by_row_offsets;
+  // A run of equal key rows laid as one window, a lock row at a time.
+  const std::string by_windows =
+      "most" + number(window_update_cost) + "Wmore,whatevernis,or" + number(window_update_cost) + "RWarun";
+  struct Case {
+    std::string file;
+    std::string formula;
+  };
+  const std::string document = performance_document();
+  const Case cases[] = {{"src/core/search_by_placements.cc", by_placements},
+                        {"src/core/search_by_row_offsets.cc", by_row_offsets},
+                        {"src/core/search_by_row_offsets.cc", by_windows},
+                        {document, by_placements},
+                        {document, by_row_offsets}};
+  for (const Case& c : cases) {
+    const std::string text = compact_text(std::string(KEYFIT_SOURCE_DIR) + "/" + c.file);
+    ASSERT_FALSE(text.empty()) << c.file;
+    EXPECT_NE(text.find(c.formula), std::string::npos) << c.file << " lacks " << c.formula;
   }
 }
 

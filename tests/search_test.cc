@@ -44,42 +44,55 @@ TEST(FindPlacement, HandMadeCases) {
       {"corner of open cells",
        from_rows({{1, 1, 1}, {1, 0, 0}, {1, 0, 0}}),
        from_rows({{1, 1}, {1, 1}}),
-       {1, 1}},
-      {"tall key in an open column", from_rows({{1, 0, 1}, {1, 0, 1}}), from_rows({{1}, {1}}), {1, 0}},
-      {"top before left", from_rows({{1, 0}, {0, 1}}), from_rows({{1}}), {1, 0}},
-      {"empty key cell over a solid 2", from_rows({{0, 2, 0}}), from_rows({{1, 0}}), {0, 0}},
-      {"tooth over a solid 2", from_rows({{0, 2, 0}}), from_rows({{1, 1}}), {-1, -1}},
-      {"key without teeth over any lock", from_rows({{2, -1}, {5, 7}}), from_rows({{0, 2}, {3, -1}}), {0, 0}},
+       {.right = 1, .down = 1}},
+      {"tall key in an open column",
+       from_rows({{1, 0, 1}, {1, 0, 1}}),
+       from_rows({{1}, {1}}),
+       {.right = 1, .down = 0}},
+      {"top before left", from_rows({{1, 0}, {0, 1}}), from_rows({{1}}), {.right = 1, .down = 0}},
+      {"empty key cell over a solid 2", from_rows({{0, 2, 0}}), from_rows({{1, 0}}), {.right = 0, .down = 0}},
+      {"tooth over a solid 2", from_rows({{0, 2, 0}}), from_rows({{1, 1}}), {.right = -1, .down = -1}},
+      {"key without teeth over any lock",
+       from_rows({{2, -1}, {5, 7}}),
+       from_rows({{0, 2}, {3, -1}}),
+       {.right = 0, .down = 0}},
       {"key as large as the lock, tried once",
        from_rows({{0, 0}, {0, 1}}),
        from_rows({{1, 1}, {1, 1}}),
-       {-1, -1}},
+       {.right = -1, .down = -1}},
       {"key as large as the lock that fits",
        from_rows({{0, 0}, {0, 1}}),
        from_rows({{1, 1}, {1, 0}}),
-       {0, 0}},
-      {"key taller than the lock", from_rows({{0, 0, 0}}), from_rows({{0}, {0}}), {-1, -1}},
-      {"key wider than the lock", from_rows({{0}, {0}}), from_rows({{0, 0}}), {-1, -1}},
-      {"only the last placement fits", from_rows({{1, 1, 1}, {1, 1, 0}}), from_rows({{1}}), {2, 1}},
+       {.right = 0, .down = 0}},
+      {"key taller than the lock", from_rows({{0, 0, 0}}), from_rows({{0}, {0}}), {.right = -1, .down = -1}},
+      {"key wider than the lock", from_rows({{0}, {0}}), from_rows({{0, 0}}), {.right = -1, .down = -1}},
+      {"only the last placement fits",
+       from_rows({{1, 1, 1}, {1, 1, 0}}),
+       from_rows({{1}}),
+       {.right = 2, .down = 1}},
       // Keys without cells: only the sizes count.
-      {"no rows", sized(2, 2), sized(0, 5), {-1, -1}},
-      {"no rows, narrow enough", sized(2, 2), sized(0, 2), {0, 0}},
-      {"no columns", sized(2, 2), sized(3, 0), {-1, -1}},
-      {"no columns, short enough", sized(2, 2), sized(2, 0), {0, 0}},
-      {"negative rows widen the range", sized(2, 2), sized(-3, 2), {0, 0}},
-      {"negative columns, too tall", sized(2, 2), sized(3, -1), {-1, -1}},
-      {"empty lock, empty key", sized(0, 0), sized(0, 0), {0, 0}},
-      {"most negative sizes", sized(INT32_MAX, 0), sized(INT32_MIN, INT32_MIN), {0, 0}},
-      {"most negative lock", sized(INT32_MIN, INT32_MIN), sized(0, 0), {-1, -1}},
-      {"largest key over a lock of no rows", sized(0, 0), sized(INT32_MAX, 0), {-1, -1}},
-      {"too wide, with a row range of 2^31", sized(3, INT32_MIN), sized(INT32_MIN, 0), {-1, -1}},
+      {"no rows", sized(2, 2), sized(0, 5), {.right = -1, .down = -1}},
+      {"no rows, narrow enough", sized(2, 2), sized(0, 2), {.right = 0, .down = 0}},
+      {"no columns", sized(2, 2), sized(3, 0), {.right = -1, .down = -1}},
+      {"no columns, short enough", sized(2, 2), sized(2, 0), {.right = 0, .down = 0}},
+      {"negative rows widen the range", sized(2, 2), sized(-3, 2), {.right = 0, .down = 0}},
+      {"negative columns, too tall", sized(2, 2), sized(3, -1), {.right = -1, .down = -1}},
+      {"empty lock, empty key", sized(0, 0), sized(0, 0), {.right = 0, .down = 0}},
+      {"most negative sizes", sized(INT32_MAX, 0), sized(INT32_MIN, INT32_MIN), {.right = 0, .down = 0}},
+      {"most negative lock", sized(INT32_MIN, INT32_MIN), sized(0, 0), {.right = -1, .down = -1}},
+      {"largest key over a lock of no rows", sized(0, 0), sized(INT32_MAX, 0), {.right = -1, .down = -1}},
+      {"too wide, with a row range of 2^31",
+       sized(3, INT32_MIN),
+       sized(INT32_MIN, 0),
+       {.right = -1, .down = -1}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(shown(find_placement(c.lock, c.key)), shown(c.want)) << c.name;
     EXPECT_EQ(shown(find_placement_by_cells(c.lock, c.key)), shown(c.want)) << c.name << ", cell by cell";
     for (const Strategy& strategy : strategies)
       for (int64_t budget : {0, 1, 50})
-        EXPECT_EQ(shown(find_placement_tuned(c.lock, c.key, {budget, strategy.method})), shown(c.want))
+        EXPECT_EQ(shown(find_placement_tuned(c.lock, c.key, {.budget = budget, .method = strategy.method})),
+                  shown(c.want))
             << c.name << ", " << strategy.name << ", budget " << budget;
   }
 }
@@ -124,14 +137,41 @@ TEST(FindPlacement, AgreesWithThePlainSearch) {
           << "round " << round << ", turned " << static_cast<int>(turn);
       ASSERT_EQ(shown(find_turned_placement_by_cells(lock, key, turn)), want_turned)
           << "round " << round << ", turned " << static_cast<int>(turn) << ", by cells";
+      // A row offset at a time from the first, every way, on the teeth
+      // packed for the turn.
+      for (const Strategy& strategy : strategies)
+        for (RowRuns runs : {RowRuns::every, RowRuns::none})
+          ASSERT_EQ(shown(find_turned_placement_tuned(
+                        lock, key, turn, {.budget = 0, .method = strategy.method, .runs = runs})),
+                    want_turned)
+              << "round " << round << ", turned " << static_cast<int>(turn) << ", " << strategy.name;
     }
   }
 }
 
+// The ways of laying runs of equal key rows, besides the chosen one.
+struct RunsWay {
+  const char* name;
+  RowRuns runs;
+};
+constexpr RunsWay forced_runs[] = {{"every run a window", RowRuns::every}, {"no windows", RowRuns::none}};
+
+// The search by transform forced on (handed over at every chance: from the
+// start, or from wherever the budget placement by placement ends, and after
+// the first row offset a row offset at a time) and forced off.
+struct TransformWay {
+  const char* name;
+  TransformUse use;
+};
+constexpr TransformWay forced_transform[] = {{"transform at once", TransformUse::at_once},
+                                             {"no transform", TransformUse::never}};
+
 // Runs every strategy with no budget, the given budgets and the default, and
 // the chosen one also with budgets from 1 up in steps of a quarter, so that
-// the handover falls on every few row offsets; the first disagreement with the
-// plain search, or an empty string.
+// the handover falls on every few row offsets; with a few budgets also with
+// the transform forced on and off, and with no budget and the default with
+// runs of equal rows laid every way; the first disagreement with the plain
+// search, or an empty string.
 std::string disagreement(const Matrix& lock, const Matrix& key, std::initializer_list<int64_t> budgets) {
   const std::string want = shown(plain_find_placement(lock, key));
   for (const Strategy& strategy : strategies) {
@@ -140,11 +180,28 @@ std::string disagreement(const Matrix& lock, const Matrix& key, std::initializer
     if (strategy.method == RowMethod::chosen)
       for (int64_t budget = 1; budget < 1 << 20; budget += budget / 4 + 1) all.push_back(budget);
     for (int64_t budget : all) {
-      const std::string got = shown(find_placement_tuned(lock, key, {budget, strategy.method}));
+      const std::string got =
+          shown(find_placement_tuned(lock, key, {.budget = budget, .method = strategy.method}));
       if (got != want)
         return std::string(strategy.name) + ", budget " + std::to_string(budget) + ": got " + got +
                ", want " + want;
     }
+    for (const TransformWay& way : forced_transform)
+      for (int64_t budget : {0, -1, 1, 50}) {
+        const std::string got = shown(find_placement_tuned(
+            lock, key, {.budget = budget, .method = strategy.method, .transform = way.use}));
+        if (got != want)
+          return std::string(strategy.name) + ", " + way.name + ", budget " + std::to_string(budget) +
+                 ": got " + got + ", want " + want;
+      }
+    for (const RunsWay& way : forced_runs)
+      for (int64_t budget : {0, -1}) {
+        const std::string got = shown(
+            find_placement_tuned(lock, key, {.budget = budget, .method = strategy.method, .runs = way.runs}));
+        if (got != want)
+          return std::string(strategy.name) + ", " + way.name + ", budget " + std::to_string(budget) +
+                 ": got " + got + ", want " + want;
+      }
   }
   return "";
 }
@@ -184,6 +241,142 @@ TEST(FindPlacement, AdversariesAgreeWithThePlainSearch) {
                    filled(2, 140000, [](int32_t, int32_t c) { return c < 70000 && c % 3 == 0; }),
                    filled(1, 70000, [](int32_t, int32_t l) { return l % 5 == 0 || l % 7 == 0; })});
   for (const Case& c : cases) EXPECT_EQ(disagreement(c.lock, c.key, {1, 50, 3000}), "") << c.name;
+}
+
+// Keys made of runs of equal rows, as one window each: a run is key rows the
+// same distance apart with the same teeth, so equal rows with a row between
+// them, empty or not, are a run of rows two apart, not of three rows. Over locks of columns open but for a
+// solid cell every few rows, where a window one row too long or too short, or a run taken across an empty
+// row, finds the wrong first fit.
+TEST(FindPlacement, RunsOfEqualRowsAgreeWithThePlainSearch) {
+  struct Case {
+    std::string name;
+    Matrix lock, key;
+  };
+  std::vector<Case> cases;
+  // One column of h teeth in one open column with a solid cell every h rows
+  // but a gap of h + 1 late: the only fit is in that gap.
+  for (int32_t h : {1, 2, 3, 5, 8, 13}) {
+    const int32_t rows = 6 * h + 2;
+    cases.push_back({"one column of " + std::to_string(h) + " teeth",
+                     filled(rows, 5,
+                            [&](int32_t r, int32_t c) {
+                              if (c != 2) return 1;
+                              const int32_t gap_top = 4 * h;
+                              return r < gap_top ? (r % h == h - 1 ? 1 : 0) : r == 5 * h + 1 ? 1 : 0;
+                            }),
+                     filled(h, 1, [](int32_t, int32_t) { return 1; })});
+  }
+  // Teeth on every other row of one column, over an open column with two
+  // solid cells one above the other every h rows: every window of rows two
+  // apart meets one, until a gap of h + 2 rows at the bottom.
+  for (int32_t h : {4, 6, 10}) {
+    const int32_t rows = 5 * h + 2;
+    cases.push_back({"teeth two rows apart over pairs of solid cells, h " + std::to_string(h),
+                     filled(rows, 3,
+                            [&](int32_t r, int32_t c) {
+                              if (c != 1) return 1;
+                              return r < 4 * h && r % h >= h - 2 ? 1 : 0;
+                            }),
+                     filled(h, 1, [](int32_t k, int32_t) { return k % 2 == 0 ? 1 : 0; })});
+  }
+  // Teeth on rows 0 and 2 only: over solid cells every other row the key
+  // fits with its teeth on the open rows, which a run of three rows misses.
+  cases.push_back({"equal rows around an empty one",
+                   filled(9, 4, [](int32_t r, int32_t c) { return c == 1 && r % 2 == 1 ? 1 : 0; }),
+                   from_rows({{0, 1}, {0, 0}, {0, 1}})});
+  cases.push_back({"equal rows around another row",
+                   filled(9, 4, [](int32_t r, int32_t c) { return c == 1 && r % 2 == 1 ? 1 : 0; }),
+                   from_rows({{0, 1}, {1, 0}, {0, 1}})});
+  // Random keys of runs, ended by empty rows and by other rows, over wide
+  // locks of sparse solid cells and widths past a word.
+  std::mt19937 random(20261220);
+  auto pick = [&](int32_t low, int32_t high) {
+    return std::uniform_int_distribution<int32_t>(low, high)(random);
+  };
+  for (int round = 0; round < 200; ++round) {
+    const int32_t lock_rows = pick(2, 40), lock_cols = pick(1, 140);
+    const int32_t period = pick(2, 9);
+    const int solid_percent = pick(0, 30);
+    Matrix lock = filled(lock_rows, lock_cols, [&](int32_t r, int32_t c) {
+      return (c % period == 0 && r % period == period - 1) || pick(0, 99) < solid_percent / 4 ? pick(1, 3)
+                                                                                              : 0;
+    });
+    const int32_t key_rows = pick(1, lock_rows), key_cols = pick(1, std::min(lock_cols, 70));
+    Matrix key = *make_matrix(key_rows, key_cols);
+    for (int32_t k = 0; k < key_rows; ++k) {
+      const int kind = pick(0, 9);
+      for (int32_t l = 0; l < key_cols; ++l) {
+        int32_t& cell = matrix_row(key, k)[l];
+        if (kind < 6 && k > 0)
+          cell = matrix_row(key, k - 1)[l];  // the run goes on
+        else if (kind < 8)
+          cell = pick(0, 3) == 0 ? 1 : 0;  // another row
+        // else an empty row
+      }
+    }
+    cases.push_back({"random runs, round " + std::to_string(round), static_cast<Matrix&&>(lock),
+                     static_cast<Matrix&&>(key)});
+  }
+  // One long run of a few teeth over a lock dense at the top and sparse
+  // below, so that the first fit lies low and each block of lock rows holds
+  // solid rows and empty rows in a new order: what a block keeps of the
+  // block before it but one must not leak into its windows.
+  for (int round = 0; round < 300; ++round) {
+    const int32_t h = pick(2, 9);
+    const int32_t lock_rows = pick(2 * h, 8 * h), lock_cols = pick(1, 80);
+    const int32_t dense_until = pick(0, lock_rows);
+    const int dense = pick(30, 60), sparse = pick(2, 15);
+    Matrix lock = filled(lock_rows, lock_cols, [&](int32_t r, int32_t) {
+      return pick(0, 99) < (r < dense_until ? dense : sparse) ? 1 : 0;
+    });
+    const int32_t key_cols = pick(1, std::min(lock_cols, 5));
+    std::vector<int32_t> teeth(static_cast<std::size_t>(key_cols));
+    for (int32_t& tooth : teeth) tooth = pick(0, 2) == 0 ? 1 : 0;
+    teeth[static_cast<std::size_t>(pick(0, key_cols - 1))] = 1;
+    Matrix key = filled(h, key_cols, [&](int32_t, int32_t l) { return teeth[static_cast<std::size_t>(l)]; });
+    cases.push_back({"one long run, round " + std::to_string(round), static_cast<Matrix&&>(lock),
+                     static_cast<Matrix&&>(key)});
+  }
+  // Runs of rows the same distance apart: key row k has the teeth of row
+  // k mod s (some of them empty), as a checkerboard has for s = 2, with now
+  // and then a row of its own that cuts a run in two; over the same locks.
+  for (int round = 0; round < 300; ++round) {
+    const int32_t stride = pick(2, 4), h = pick(stride + 1, 24);
+    const int32_t lock_rows = pick(h, 3 * h + 8), lock_cols = pick(1, 70);
+    const int32_t dense_until = pick(0, lock_rows);
+    const int dense = pick(20, 50), sparse = pick(1, 10);
+    Matrix lock = filled(lock_rows, lock_cols, [&](int32_t r, int32_t) {
+      return pick(0, 99) < (r < dense_until ? dense : sparse) ? 1 : 0;
+    });
+    const int32_t key_cols = pick(1, std::min(lock_cols, 6));
+    std::vector<std::vector<int32_t>> teeth(static_cast<std::size_t>(stride),
+                                            std::vector<int32_t>(static_cast<std::size_t>(key_cols)));
+    for (std::vector<int32_t>& row : teeth)
+      for (int32_t& tooth : row) tooth = pick(0, 2) == 0 ? 1 : 0;
+    const int32_t own_row = pick(0, 3) == 0 ? pick(0, h - 1) : -1;
+    Matrix key = filled(h, key_cols, [&](int32_t k, int32_t l) {
+      if (k == own_row) return l == 0 ? 1 : 0;
+      return teeth[static_cast<std::size_t>(k % stride)][static_cast<std::size_t>(l)];
+    });
+    cases.push_back({"rows " + std::to_string(stride) + " apart, round " + std::to_string(round),
+                     static_cast<Matrix&&>(lock), static_cast<Matrix&&>(key)});
+  }
+  for (const Case& c : cases) EXPECT_EQ(disagreement(c.lock, c.key, {1, 50}), "") << c.name;
+}
+
+// Equal lock rows one after another share their dilations; two rows equal in
+// their first 64 cells and apart after must not. Both rows are solid in
+// columns 0 to 62 and open in 63; column 64 is solid in row 0 alone, so the
+// two teeth fit only in row 1, from column 63 on.
+TEST(FindPlacement, RowsApartPastTheFirstWordShareNothing) {
+  const Matrix lock = filled(2, 65, [](int32_t r, int32_t c) { return c < 63 || (c == 64 && r == 0); });
+  const Matrix key = from_rows({{1, 1}});
+  const std::string want = "63,1";
+  ASSERT_EQ(shown(plain_find_placement(lock, key)), want);
+  for (const Strategy& strategy : strategies)
+    EXPECT_EQ(shown(find_placement_tuned(lock, key, {0, strategy.method})), want) << strategy.name;
+  EXPECT_EQ(disagreement(lock, key, {}), "");
 }
 
 // The numbers Python's random module draws from the same seeds.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -27,11 +28,13 @@ inline int64_t word_of(int64_t bit) { return bit >> 6; }
 // Example, 8-bit words and bit 3: low 0b10110'010, high 0b00000'101 give
 // 0b101'10110.
 inline uint64_t funnel_shift(uint64_t low, uint64_t high, int bit) {
+  assert(bit > 0 && bit < word_bits);
   return (low >> bit) | (high << (word_bits - bit));
 }
 
 // Lock cells [first, first + bits) of one row as a mask of solid cells.
 inline void pack_solid(const int32_t* row, int64_t first, int64_t bits, uint64_t* mask) {
+  assert(first >= 0 && bits >= 0);
   for (std::size_t w = 0; w < words_for(bits); ++w) {
     const int64_t begin = static_cast<int64_t>(w) * word_bits;
     const int64_t end = begin + word_bits < bits ? begin + word_bits : bits;
@@ -42,10 +45,11 @@ inline void pack_solid(const int32_t* row, int64_t first, int64_t bits, uint64_t
 }
 
 // Whether words [first, end) of a row of teeth laid from mask bit first_col
-// on meet a solid cell; reads one word past the teeth's last.
+// on meet a solid cell; reads one word past the teeth's last. first_col is
+// never negative: plain shifts stand for / and %.
 inline bool clashes(const uint64_t* solid_row, const uint64_t* tooth_row, uint32_t first, uint32_t end,
                     int64_t first_col) {
-  // first_col is never negative: plain shifts stand for / and %.
+  assert(first_col >= 0 && first <= end);
   const uint64_t* solid = solid_row + (static_cast<uint64_t>(first_col) >> 6);
   const int shift = static_cast<int>(first_col & 63);
   if (shift == 0) {
@@ -71,6 +75,7 @@ inline uint64_t bits_at(const uint64_t* mask, int64_t n, int64_t from) {
 // Bit x of into, for x below 64 into_words, takes bit x - shift of from.
 inline void or_shifted(uint64_t* __restrict into, int64_t into_words, const uint64_t* __restrict from,
                        int64_t from_words, int64_t shift) {
+  assert(into_words >= 0 && from_words >= 0);
   const int64_t first = std::max<int64_t>(0, word_of(shift));
   const int64_t last = std::min(into_words - 1, word_of(from_words * word_bits + shift - 1));
   if (first > last) return;
@@ -97,6 +102,7 @@ inline void or_shifted(uint64_t* __restrict into, int64_t into_words, const uint
 // row: within the row for any offset below the tooth width.
 inline void or_from_row(uint64_t* __restrict into, int64_t words, const uint64_t* __restrict row,
                         int64_t offset) {
+  assert(offset >= 0 && words >= 0);
   const uint64_t* from = row + (offset >> 6);
   const int bit = static_cast<int>(offset & 63);
   if (bit == 0) {

@@ -5,41 +5,44 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cstring>
+#include <type_traits>
 
 #include "core/bit_rows.h"
 
-bool pack_teeth(const Matrix& key, Teeth& teeth) {
-  int32_t first_col = key.cols;
-  int32_t last_col = -1;
-  for (int32_t k = 0; k < key.rows; ++k) {
-    const int32_t* row = matrix_row(key, k);
+namespace {
+
+// The box around the teeth of a key of `rows` x `cols` cells read through
+// cell(k, l): the number of rows holding a tooth, and the first and last
+// tooth columns.
+template <typename Cell>
+void find_tooth_box(int32_t rows, int32_t cols, const Cell& cell, Teeth& teeth, int32_t& last_col) {
+  int32_t first_col = cols;
+  last_col = -1;
+  for (int32_t k = 0; k < rows; ++k) {
     bool has_tooth = false;
-    for (int32_t l = 0; l < key.cols; ++l) {
-      if (row[l] != 1) continue;
+    for (int32_t l = 0; l < cols; ++l) {
+      if (cell(k, l) != 1) continue;
       has_tooth = true;
       if (l < first_col) first_col = l;
       if (l > last_col) last_col = l;
     }
     teeth.count += has_tooth;
   }
-  if (teeth.count == 0) return true;
-
   teeth.first_col = first_col;
-  teeth.width = last_col - first_col + 1;
-  teeth.words_per_row = words_for(teeth.width);
-  teeth.key_rows = zeroed_storage<int32_t>(teeth.count);
-  teeth.masks = zeroed_storage<uint64_t>(teeth.count * teeth.words_per_row);
-  teeth.first_word = zeroed_storage<uint32_t>(teeth.count);
-  teeth.end_word = zeroed_storage<uint32_t>(teeth.count);
-  if (!teeth.key_rows || !teeth.masks || !teeth.first_word || !teeth.end_word) return false;
+}
+
+// The rows holding a tooth as masks, into storage made for them.
+template <typename Cell>
+void pack_tooth_rows(int32_t rows, const Cell& cell, Teeth& teeth, int32_t last_col) {
+  const int32_t first_col = teeth.first_col;
   std::size_t i = 0;
-  for (int32_t k = 0; k < key.rows; ++k) {
-    const int32_t* row = matrix_row(key, k);
+  for (int32_t k = 0; k < rows; ++k) {
     uint64_t* mask = &teeth.masks[i * teeth.words_per_row];
     bool has_tooth = false;
     for (int32_t l = first_col; l <= last_col; ++l) {
-      if (row[l] != 1) continue;
+      if (cell(k, l) != 1) continue;
       has_tooth = true;
       mask[(l - first_col) / word_bits] |= uint64_t{1} << ((l - first_col) % word_bits);
     }
@@ -52,7 +55,47 @@ bool pack_teeth(const Matrix& key, Teeth& teeth) {
     teeth.end_word[i] = end;
     ++i;
   }
+}
+
+// The teeth of the key read through cell(k, l): the key as entered or
+// turned, with no turned copy made.
+template <typename Cell>
+bool pack_teeth_of(int32_t rows, int32_t cols, const Cell& cell, Teeth& teeth) {
+  int32_t last_col = -1;
+  find_tooth_box(rows, cols, cell, teeth, last_col);
+  if (teeth.count == 0) return true;
+  teeth.width = last_col - teeth.first_col + 1;
+  teeth.words_per_row = words_for(teeth.width);
+  teeth.key_rows = zeroed_storage<int32_t>(teeth.count);
+  teeth.masks = zeroed_storage<uint64_t>(teeth.count * teeth.words_per_row);
+  teeth.first_word = zeroed_storage<uint32_t>(teeth.count);
+  teeth.end_word = zeroed_storage<uint32_t>(teeth.count);
+  if (!teeth.key_rows || !teeth.masks || !teeth.first_word || !teeth.end_word) return false;
+  pack_tooth_rows(rows, cell, teeth, last_col);
   return true;
+}
+
+}  // namespace
+
+bool pack_teeth(const Matrix& key, Orientation turn, Teeth& teeth) {
+  const int32_t rows = turned_rows(key, turn);
+  const int32_t cols = turned_cols(key, turn);
+  // The turn chosen once, not at every cell: turned_cell with a constant
+  // turn is a plain index.
+  auto pack_as = [&](auto turn_constant) {
+    return pack_teeth_of(
+        rows, cols, [&](int32_t i, int32_t j) { return turned_cell(key, turn_constant.value, i, j); }, teeth);
+  };
+  switch (turn) {
+    case Orientation::turned_90:
+      return pack_as(std::integral_constant<Orientation, Orientation::turned_90>{});
+    case Orientation::turned_180:
+      return pack_as(std::integral_constant<Orientation, Orientation::turned_180>{});
+    case Orientation::turned_270:
+      return pack_as(std::integral_constant<Orientation, Orientation::turned_270>{});
+    default:
+      return pack_as(std::integral_constant<Orientation, Orientation::as_entered>{});
+  }
 }
 
 namespace {
@@ -63,89 +106,147 @@ bool less_mask(const uint64_t* a, const uint64_t* b, std::size_t words) {
   return false;
 }
 
-}  // namespace
+bool same_mask(const uint64_t* a, const uint64_t* b, std::size_t words) {
+  return std::memcmp(a, b, words * sizeof(uint64_t)) == 0;
+}
 
-bool find_patterns(const Teeth& teeth, Patterns& p) {
+// The tooth rows grouped by mask, top to bottom within a group, and the
+// number of groups; false when the storage cannot be had.
+bool group_members(const Teeth& teeth, Patterns& patterns) {
   const std::size_t words = teeth.words_per_row;
-  p.members = zeroed_storage<uint32_t>(teeth.count);
-  p.member_rows = zeroed_storage<int32_t>(teeth.count);
-  if (!p.members || !p.member_rows) return false;
-  for (std::size_t i = 0; i < teeth.count; ++i) p.members[i] = static_cast<uint32_t>(i);
+  patterns.members = zeroed_storage<uint32_t>(teeth.count);
+  patterns.member_rows = zeroed_storage<int32_t>(teeth.count);
+  patterns.row_run_length = zeroed_storage<uint32_t>(teeth.count);
+  patterns.row_run_stride = zeroed_storage<uint32_t>(teeth.count);
+  if (!patterns.members || !patterns.member_rows || !patterns.row_run_length || !patterns.row_run_stride)
+    return false;
+  for (std::size_t i = 0; i < teeth.count; ++i) patterns.members[i] = static_cast<uint32_t>(i);
   const uint64_t* masks = teeth.masks.get();
-  std::sort(p.members.get(), p.members.get() + teeth.count, [&](uint32_t a, uint32_t b) {
+  std::sort(patterns.members.get(), patterns.members.get() + teeth.count, [&](uint32_t a, uint32_t b) {
     if (less_mask(&masks[a * words], &masks[b * words], words)) return true;
     if (less_mask(&masks[b * words], &masks[a * words], words)) return false;
     return a < b;
   });
-  for (std::size_t i = 0; i < teeth.count; ++i)
-    p.count += i == 0 || std::memcmp(&masks[p.members[i] * words], &masks[p.members[i - 1] * words],
-                                     words * sizeof(uint64_t)) != 0;
-  const std::size_t max_runs = (static_cast<std::size_t>(teeth.width) + 1) / 2;
-  p.list = zeroed_storage<Pattern>(p.count);
-  p.reversed = zeroed_storage<uint64_t>(p.count * words);
-  p.byte_index = zeroed_storage<uint32_t>(p.count * words * 8);
-  p.byte_value = zeroed_storage<uint8_t>(p.count * words * 8);
-  p.run_start = zeroed_storage<int32_t>(p.count * max_runs);
-  p.run_length = zeroed_storage<int32_t>(p.count * max_runs);
-  if (!p.list || !p.reversed || !p.byte_index || !p.byte_value || !p.run_start || !p.run_length) return false;
-
-  for (std::size_t i = 0; i < teeth.count; ++i) p.member_rows[i] = teeth.key_rows[p.members[i]];
-  std::size_t g = 0;
   for (std::size_t i = 0; i < teeth.count; ++i) {
-    const uint64_t* mask = &masks[p.members[i] * words];
-    if (i > 0 && std::memcmp(mask, p.list[g - 1].mask, words * sizeof(uint64_t)) == 0) {
-      p.list[g - 1].member_end = i + 1;
-      continue;
-    }
-    Pattern& pattern = p.list[g];
-    pattern.mask = mask;
-    pattern.first_member = i;
-    pattern.member_end = i + 1;
-    pattern.first_byte = g * words * 8;
-    pattern.first_run = g * max_runs;
-    pattern.first_word = teeth.first_word[p.members[i]];
-    pattern.end_word = teeth.end_word[p.members[i]];
-    pattern.reversed_at = g * words;
-    uint64_t* reversed = &p.reversed[pattern.reversed_at];
-    int32_t run_begin = -1;
-    for (int32_t l = 0; l <= teeth.width; ++l) {
-      const bool tooth = l < teeth.width && (mask[l / word_bits] >> (l % word_bits) & 1);
-      if (tooth) {
-        const int32_t i_rev = teeth.width - 1 - l;
-        reversed[i_rev / word_bits] |= uint64_t{1} << (i_rev % word_bits);
-        if (run_begin < 0) run_begin = l;
-      } else if (run_begin >= 0) {
-        const int32_t length = l - run_begin;
-        p.run_start[pattern.first_run + pattern.run_count] = run_begin;
-        p.run_length[pattern.first_run + pattern.run_count] = length;
-        ++pattern.run_count;
-        pattern.run_steps += 1 + std::bit_width(static_cast<uint32_t>(length - 1));
-        run_begin = -1;
-      }
-    }
-    // (The list is zeroed storage: every field is set here.)
-    pattern.lone_tooth =
-        pattern.run_count == 1 && p.run_length[pattern.first_run] == 1 ? p.run_start[pattern.first_run] : -1;
-    pattern.first_reversed = 0;
-    pattern.end_reversed = static_cast<uint32_t>(words);
-    while (reversed[pattern.first_reversed] == 0) ++pattern.first_reversed;
-    while (reversed[pattern.end_reversed - 1] == 0) --pattern.end_reversed;
-    for (std::size_t c = 0; c < words * 8; ++c) {
-      const uint8_t value = static_cast<uint8_t>(mask[c / 8] >> (c % 8 * 8));
-      if (value == 0) continue;
-      p.byte_index[pattern.first_byte + pattern.byte_count] = static_cast<uint32_t>(c);
-      p.byte_value[pattern.first_byte + pattern.byte_count] = value;
-      ++pattern.byte_count;
-    }
-    ++g;
+    patterns.member_rows[i] = teeth.key_rows[patterns.members[i]];
+    patterns.count += i == 0 || !same_mask(&masks[patterns.members[i] * words],
+                                           &masks[patterns.members[i - 1] * words], words);
   }
-  // Patterns in the order of their top key rows, so that a lock row meets
-  // the row offsets it lies under in turn, not scattered over the ring.
-  std::sort(p.list.get(), p.list.get() + p.count, [&](const Pattern& a, const Pattern& b) {
-    return p.members[a.first_member] < p.members[b.first_member];
-  });
   return true;
 }
 
-// The search from row offset `start` on. Lock row j is packed once, from the
-// key's first tooth column on; each open row offset d keeps in a ring the
+std::size_t most_runs(const Teeth& teeth) { return (static_cast<std::size_t>(teeth.width) + 1) / 2; }
+
+bool make_pattern_storage(const Teeth& teeth, Patterns& patterns) {
+  const std::size_t words = teeth.words_per_row;
+  patterns.list = zeroed_storage<Pattern>(patterns.count);
+  patterns.reversed = zeroed_storage<uint64_t>(patterns.count * words);
+  patterns.byte_index = zeroed_storage<uint32_t>(patterns.count * words * 8);
+  patterns.byte_value = zeroed_storage<uint8_t>(patterns.count * words * 8);
+  patterns.run_start = zeroed_storage<int32_t>(patterns.count * most_runs(teeth));
+  patterns.run_length = zeroed_storage<int32_t>(patterns.count * most_runs(teeth));
+  return patterns.list && patterns.reversed && patterns.byte_index && patterns.byte_value &&
+         patterns.run_start && patterns.run_length;
+}
+
+// The pattern's reversed mask (bit i = tooth width - 1 - i) and its runs of
+// teeth, with the shifts that dilate by them.
+void find_runs_and_reversed(const Teeth& teeth, Patterns& patterns, Pattern& pattern) {
+  uint64_t* reversed = &patterns.reversed[pattern.reversed_at];
+  int32_t run_begin = -1;
+  for (int32_t l = 0; l <= teeth.width; ++l) {
+    const bool tooth = l < teeth.width && (pattern.mask[l / word_bits] >> (l % word_bits) & 1);
+    if (tooth) {
+      const int32_t reversed_column = teeth.width - 1 - l;
+      reversed[reversed_column / word_bits] |= uint64_t{1} << (reversed_column % word_bits);
+      if (run_begin < 0) run_begin = l;
+    } else if (run_begin >= 0) {
+      const int32_t length = l - run_begin;
+      patterns.run_start[pattern.first_run + pattern.run_count] = run_begin;
+      patterns.run_length[pattern.first_run + pattern.run_count] = length;
+      ++pattern.run_count;
+      pattern.run_steps += 1 + std::bit_width(static_cast<uint32_t>(length - 1));
+      run_begin = -1;
+    }
+  }
+  pattern.lone_tooth = pattern.run_count == 1 && patterns.run_length[pattern.first_run] == 1
+                           ? patterns.run_start[pattern.first_run]
+                           : -1;
+  pattern.first_reversed = 0;
+  pattern.end_reversed = static_cast<uint32_t>(teeth.words_per_row);
+  while (reversed[pattern.first_reversed] == 0) ++pattern.first_reversed;
+  while (reversed[pattern.end_reversed - 1] == 0) --pattern.end_reversed;
+}
+
+// The pattern's nonzero bytes, for the table of a lock row's dilations.
+void find_bytes(const Teeth& teeth, Patterns& patterns, Pattern& pattern) {
+  for (std::size_t c = 0; c < teeth.words_per_row * 8; ++c) {
+    const uint8_t value = static_cast<uint8_t>(pattern.mask[c / 8] >> (c % 8 * 8));
+    if (value == 0) continue;
+    patterns.byte_index[pattern.first_byte + pattern.byte_count] = static_cast<uint32_t>(c);
+    patterns.byte_value[pattern.first_byte + pattern.byte_count] = value;
+    ++pattern.byte_count;
+  }
+}
+
+// Pattern `index`, whose first member is member `first`. (The list is zeroed
+// storage: every field is set here or in the steps it calls.)
+void describe_pattern(const Teeth& teeth, Patterns& patterns, std::size_t index, std::size_t first) {
+  const std::size_t words = teeth.words_per_row;
+  const uint32_t row = patterns.members[first];
+  Pattern& pattern = patterns.list[index];
+  pattern.mask = &teeth.masks[row * words];
+  pattern.first_member = first;
+  pattern.member_end = first + 1;
+  pattern.first_byte = index * words * 8;
+  pattern.first_run = index * most_runs(teeth);
+  pattern.first_word = teeth.first_word[row];
+  pattern.end_word = teeth.end_word[row];
+  pattern.reversed_at = index * words;
+  find_runs_and_reversed(teeth, patterns, pattern);
+  find_bytes(teeth, patterns, pattern);
+}
+
+// The runs of equal rows within each pattern's members, which are its key
+// rows top to bottom: a run goes on while the distance between one and the
+// next stays the same. A run of two is cut to one when the next distance
+// differs, so that its second row may start a longer run.
+void find_row_runs(Patterns& patterns) {
+  const int32_t* rows = patterns.member_rows.get();
+  for (std::size_t index = 0; index < patterns.count; ++index) {
+    const Pattern& pattern = patterns.list[index];
+    std::size_t first = pattern.first_member;
+    while (first < pattern.member_end) {
+      std::size_t last = first;
+      const int32_t stride = first + 1 < pattern.member_end ? rows[first + 1] - rows[first] : 1;
+      while (last + 1 < pattern.member_end && rows[last + 1] - rows[last] == stride) ++last;
+      if (last == first + 1 && last + 1 < pattern.member_end) last = first;
+      patterns.row_run_length[first] = static_cast<uint32_t>(last - first + 1);
+      patterns.row_run_stride[first] = last == first ? 1 : static_cast<uint32_t>(stride);
+      first = last + 1;
+    }
+  }
+}
+
+}  // namespace
+
+bool find_patterns(const Teeth& teeth, Patterns& patterns) {
+  assert(teeth.count > 0);
+  if (!group_members(teeth, patterns) || !make_pattern_storage(teeth, patterns)) return false;
+  const std::size_t words = teeth.words_per_row;
+  std::size_t made = 0;
+  for (std::size_t i = 0; i < teeth.count; ++i) {
+    if (i > 0 && same_mask(&teeth.masks[patterns.members[i] * words], patterns.list[made - 1].mask, words))
+      patterns.list[made - 1].member_end = i + 1;
+    else
+      describe_pattern(teeth, patterns, made++, i);
+  }
+  find_row_runs(patterns);
+  // Patterns in the order of their top key rows, so that a lock row meets
+  // the row offsets it lies under in turn, not scattered over the ring.
+  std::sort(patterns.list.get(), patterns.list.get() + patterns.count,
+            [&](const Pattern& a, const Pattern& b) {
+              return patterns.members[a.first_member] < patterns.members[b.first_member];
+            });
+  return true;
+}

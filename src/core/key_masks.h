@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/matrix.h"
+#include "core/orientation.h"
 #include "text/storage.h"
 
 // The key cut down to the box around its teeth: only rows holding a tooth,
@@ -22,8 +23,9 @@ struct Teeth {
   int32_t width = 0;
 };
 
-// False when the masks' storage cannot be had.
-bool pack_teeth(const Matrix& key, Teeth& teeth);
+// The teeth of the key turned by `turn`, read from the key as entered. False
+// when the masks' storage cannot be had.
+bool pack_teeth(const Matrix& key, Orientation turn, Teeth& teeth);
 
 // One distinct tooth row, and the key rows that have it, with what each way
 // of laying it over a lock row needs.
@@ -44,11 +46,16 @@ struct Patterns {
   Storage<Pattern> list;         // in the order of their top key rows
   Storage<uint32_t> members;     // tooth row indices, grouped by pattern, top to bottom
   Storage<int32_t> member_rows;  // their key rows
+  // Runs of equal rows: key rows the same distance apart with the same
+  // teeth, every such row between the first and the last (one after another
+  // when the distance is 1). Per member, the length of the run it starts
+  // and the distance; 0 for the members after the first of a run.
+  Storage<uint32_t> row_run_length, row_run_stride;
   Storage<uint64_t> reversed;    // count x tooth words, bit i = tooth width - 1 - i
   Storage<uint32_t> byte_index;  // byte c of a mask holds its bits 8c to 8c + 7
   Storage<uint8_t> byte_value;
   Storage<int32_t> run_start, run_length;
 };
 
-// False when the storage cannot be had.
-bool find_patterns(const Teeth& teeth, Patterns& p);
+// False when the storage cannot be had. For teeth of a key with a tooth.
+bool find_patterns(const Teeth& teeth, Patterns& patterns);

@@ -1,29 +1,24 @@
 // The fit search, on bit masks: a lock row becomes a mask of its solid cells
 // and a key row a mask of its teeth, so one AND tests 64 cells at once. This
-// file chooses between the two searches and holds their cost; the searches
-// are search_by_placements.cc and search_by_row_offsets.cc.
+// file chooses between the searches; each search's cost is at the top of its
+// own file (search_by_placements.cc, search_by_row_offsets.cc,
+// search_by_transform.cc), and the constants they are made of are those of
+// search_cost.h, which a test checks the notes against.
 //
-// Cost, in word operations, for a lock of R rows and L words a row, a key
-// whose teeth span h rows and w columns, N placements over P row offsets and
-// W words over the column offsets: at most 32 R (L + 1) + 2 N (w/64 + 5)
-// placement by placement, then at most 256 R (W + w/64 + 3) + P h (w/8 + 3) W
-// a row offset at a time; each lock row is packed once in each. Its
-// constants are those of search_cost.h, and a test checks that they agree.
-//
-// Why: placement by placement, each test starts at the key row that blocked
-// the last one, which blocks again in runs of solid; that is fast on most
-// locks but unbounded against a lock built to move the blocking row, so once
-// the tests pass their budget (a few row tests a placement on average, after
-// a start) the rest is searched a row offset at a time. There the column
-// offsets of row offset d that clash are the OR over tooth rows k of lock row
-// d + k "dilated" by key row k (the lock row shifted by each of its teeth); a
-// dilation costs at most w/8 W through a table of the lock row dilated by
-// every 8-bit pattern of teeth, made at most once a lock row, and less for a
-// lone tooth, few open offsets, few solid cells or long runs of teeth. Equal
-// key rows share one dilation, so do equal lock rows one after another, and a
-// row offset is dropped once none of its column offsets is open. A key of so
-// few distinct rows that this search costs less, even with no row offset
-// dropped, than one row test a placement is searched this way from the start.
+// The rule: placement by placement first, where each test starts at the key
+// row that blocked the last one, which blocks again in runs of solid; that is
+// fast on most locks but unbounded against a lock built to move the blocking
+// row, so once the tests pass their budget (a few row tests a placement on
+// average, after a start, and never more than the search a row offset at a
+// time would cost in all) the rest is searched a row offset at a time, whose
+// cost is bounded whatever the lock. A key of so few distinct rows that the
+// search a row offset at a time costs less, even with no row offset dropped
+// early, than one row test a placement is searched that way from the start.
+// Once the work of both passes what the search by transform would cost for
+// the row offsets not yet searched, those are handed to it, whose cost
+// depends on the lock's size alone. A search that cannot have its storage
+// says so, and the rest is searched cell by cell (the transform's: the others
+// go on).
 //
 // Performance-critical: benchmark before changing, and keep callgrind on
 // workloads 1-3 within 2% (release build):
@@ -40,113 +35,145 @@
 
 #include "core/bit_rows.h"
 #include "core/key_masks.h"
+#include "core/search_by_transform.h"
 #include "core/search_cost.h"
 #include "core/search_parts.h"
-#include "core/search_tuning.h"
 
 namespace {
 
-LastOffsets last_offsets(const Matrix& lock, const Matrix& key) {
-  return {int64_t{lock.rows} - key.rows, int64_t{lock.cols} - key.cols};
+LastOffsets last_offsets(const Matrix& lock, const Matrix& key, Orientation turn) {
+  return {.down = int64_t{lock.rows} - turned_rows(key, turn),
+          .right = int64_t{lock.cols} - turned_cols(key, turn)};
 }
 
 // Checked before any loop: with one range negative the other can run to 2^32.
 bool has_placements(LastOffsets last) { return last.down >= 0 && last.right >= 0; }
 
-// Whether the search a row offset at a time, even with no row offset dropped
-// early, costs less than the least the search placement by placement can
-// cost, one row test a placement. So it is for keys of few distinct rows,
-// which share their dilations.
-bool row_offsets_first(const Teeth& teeth, const Patterns& p, LastOffsets last, int32_t lock_rows) {
+// What the search a row offset at a time costs with no row offset dropped
+// early: little for keys of few distinct rows, which share their
+// dilations, and of long runs of equal rows.
+int64_t row_offsets_cost(const Teeth& teeth, const Patterns& patterns, LastOffsets last, int32_t lock_rows,
+                         RowRuns runs) {
   const int64_t span_words = static_cast<int64_t>(words_for(last.right + 1));
   const int64_t words = row_words(span_words, static_cast<int64_t>(teeth.words_per_row));
   int64_t dilations = 0;
-  for (std::size_t g = 0; g < p.count; ++g)
-    dilations += std::min(static_cast<int64_t>(p.list[g].byte_count) * span_words,
-                          p.list[g].run_steps * (words + call_cost));
-  const int64_t by_row_offsets = dilations * lock_rows + (last.down + 1) * static_cast<int64_t>(teeth.count) *
-                                                             (clash_update_cost * span_words + call_cost);
+  for (std::size_t index = 0; index < patterns.count; ++index)
+    dilations += std::min(static_cast<int64_t>(patterns.list[index].byte_count) * span_words,
+                          patterns.list[index].run_steps * (words + call_cost));
+  // Each row offset takes every key row laid one by one, and every window.
+  int64_t each_row_offset = 0;
+  for (std::size_t m = 0; m < teeth.count; ++m) {
+    const int64_t length = patterns.row_run_length[m];
+    each_row_offset += laid_as_window(length, runs) ? window_update_cost * span_words
+                                                    : length * (clash_update_cost * span_words + call_cost);
+  }
+  return dilations * lock_rows + (last.down + 1) * each_row_offset;
+}
+
+// The least the search placement by placement can cost: one row test a
+// placement.
+int64_t least_placements_cost(const Teeth& teeth, LastOffsets last) {
   int64_t cheapest_test = INT64_MAX;
   for (std::size_t i = 0; i < teeth.count; ++i)
     cheapest_test = std::min<int64_t>(cheapest_test, row_test_cost(teeth, i));
-  return by_row_offsets < (last.down + 1) * (last.right + 1) * cheapest_test;
+  return (last.down + 1) * (last.right + 1) * cheapest_test;
 }
 
-bool fits_by_cells(const Matrix& lock, const Matrix& key, int32_t down, int32_t right) {
-  for (int32_t k = 0; k < key.rows; ++k) {
-    const int32_t* teeth = matrix_row(key, k);
-    const int32_t* solid = matrix_row(lock, down + k) + right;
-    for (int32_t l = 0; l < key.cols; ++l)
-      if (teeth[l] == 1 && solid[l] != 0) return false;
-  }
-  return true;
+// What the search by transform would cost for the row offsets from `start`
+// on: never chosen when forced off, at once when forced on.
+int64_t transform_limit(const Matrix& lock, int64_t start, TransformUse use, SharedLock& shared) {
+  if (use == TransformUse::never) return INT64_MAX;
+  if (use == TransformUse::at_once) return 0;
+  const int64_t cost = transform_cost(int64_t{lock.rows} - start, lock.cols, lock_transform_made(shared));
+  return cost > INT64_MAX / transform_work_ratio ? INT64_MAX : cost * transform_work_ratio;
+}
+
+// Whether a search has said where the first fit is, or that there is none.
+bool settled(const Searched& searched, LastOffsets last) {
+  return searched.fit || searched.next_down > last.down;
 }
 
 }  // namespace
 
-Placement find_placement_by_cells(const Matrix& lock, const Matrix& key) {
-  const LastOffsets last = last_offsets(lock, key);
-  if (!has_placements(last)) return {};
+std::optional<Fit> search_by_cells(const Matrix& lock, const Matrix& key, Orientation turn, int64_t start) {
+  const int32_t rows = turned_rows(key, turn);
+  const int32_t cols = turned_cols(key, turn);
+  const LastOffsets last = last_offsets(lock, key, turn);
+  if (!has_placements(last)) return std::nullopt;
   // A key with cells is no larger than the lock here, so the offsets fit in
   // 32 bits; a key without cells fits at the first placement.
-  for (int64_t down = 0; down <= last.down; ++down)
-    for (int64_t right = 0; right <= last.right; ++right)
-      if (fits_by_cells(lock, key, static_cast<int32_t>(down), static_cast<int32_t>(right)))
-        return {static_cast<int32_t>(right), static_cast<int32_t>(down)};
-  return {};
-}
-
-Placement find_turned_placement_by_cells(const Matrix& lock, const Matrix& key, Orientation turn) {
-  const int64_t rows = turned_rows(key, turn);
-  const int64_t cols = turned_cols(key, turn);
-  const LastOffsets last = {.down = lock.rows - rows, .right = lock.cols - cols};
-  if (!has_placements(last)) return {};
-  for (int64_t down = 0; down <= last.down; ++down)
+  for (int64_t down = start; down <= last.down; ++down)
     for (int64_t right = 0; right <= last.right; ++right) {
       bool fits = true;
-      for (int32_t i = 0; fits && i < rows; ++i)
-        for (int32_t j = 0; fits && j < cols; ++j)
-          fits = turned_cell(key, turn, i, j) != 1 ||
-                 matrix_row(lock, static_cast<int32_t>(down + i))[right + j] == 0;
-      if (fits) return {static_cast<int32_t>(right), static_cast<int32_t>(down)};
+      for (int32_t i = 0; fits && i < rows; ++i) {
+        const int32_t* solid = matrix_row(lock, static_cast<int32_t>(down + i)) + right;
+        for (int32_t j = 0; fits && j < cols; ++j) fits = turned_cell(key, turn, i, j) != 1 || solid[j] == 0;
+      }
+      if (fits) return Fit{.right = static_cast<int32_t>(right), .down = static_cast<int32_t>(down)};
     }
-  return {};
+  return std::nullopt;
 }
 
-Placement find_placement(const Matrix& lock, const Matrix& key) {
-  return find_placement_tuned(lock, key, {});
-}
-
-Placement find_placement_tuned(const Matrix& lock, const Matrix& key, SearchTuning tuning) {
-  const LastOffsets last = last_offsets(lock, key);
+Placement search_with_choices(const Matrix& lock, const Matrix& key, Orientation turn, SharedLock& shared,
+                              SearchChoices choices) {
+  const LastOffsets last = last_offsets(lock, key, turn);
   if (!has_placements(last)) return {};
 
+  // Whichever search cannot have its storage, the rest is searched cell by
+  // cell from where it got to.
+  int64_t start = 0;
+  auto by_cells = [&] { return placement_of(search_by_cells(lock, key, turn, start)); };
   Teeth teeth;
-  if (!pack_teeth(key, teeth)) return find_placement_by_cells(lock, key);
-  if (teeth.count == 0) return {0, 0};
-
+  if (!pack_teeth(key, turn, teeth)) return by_cells();
+  if (teeth.count == 0) return {.right = 0, .down = 0};
   // From here the key has a tooth, so both its sizes are at least 1 and both
   // last offsets lie below the lock's sizes.
   Patterns patterns;
-  if (!find_patterns(teeth, patterns)) return find_placement_by_cells(lock, key);
-  int64_t start = 0;
-  if (tuning.budget >= 0 || !row_offsets_first(teeth, patterns, last, lock.rows)) {
-    const int64_t budget = tuning.budget >= 0
-                               ? tuning.budget
-                               : placement_budget(lock.rows, static_cast<int64_t>(words_for(lock.cols)));
-    const Progress progress = search_by_placements(lock, teeth, last, budget);
-    if (progress.done) return progress.placement;
-    start = progress.next_down;
+  if (!find_patterns(teeth, patterns)) return by_cells();
+
+  int64_t work = 0;
+  // Placement by placement first, unless a row offset at a time costs less
+  // even so; never for longer than a row offset at a time would take.
+  const int64_t row_offsets_at_most = row_offsets_cost(teeth, patterns, last, lock.rows, choices.runs);
+  if (choices.budget >= 0 || row_offsets_at_most >= least_placements_cost(teeth, last)) {
+    const int64_t budget =
+        choices.budget >= 0
+            ? choices.budget
+            : std::min(row_offsets_at_most,
+                       placement_budget(lock.rows, static_cast<int64_t>(words_for(lock.cols))));
+    const std::optional<Searched> by_placements = search_by_placements(lock, teeth, last, budget);
+    if (!by_placements) return by_cells();
+    if (settled(*by_placements, last)) return placement_of(by_placements->fit);
+    start = by_placements->next_down;
+    work = by_placements->work;
   }
-  return search_by_row_offsets(lock, key, teeth, static_cast<Patterns&&>(patterns), last, start,
-                               tuning.method);
+  // The transform once the work passes its cost for the rest; else the
+  // row-offset search until it does, then the transform. Where the transform
+  // cannot search, the rest is searched a row offset at a time.
+  const int64_t transform_at = transform_limit(lock, start, choices.transform, shared);
+  if (work >= transform_at)
+    if (const std::optional<Placement> transformed = search_by_transform(lock, key, turn, start, shared))
+      return *transformed;
+  const int64_t row_work = work >= transform_at        ? 0
+                           : transform_at == INT64_MAX ? INT64_MAX
+                                                       : transform_at - work;
+  std::optional<Searched> by_row_offsets =
+      search_by_row_offsets(lock, teeth, patterns, last, start, row_work, choices);
+  if (!by_row_offsets) return by_cells();
+  if (settled(*by_row_offsets, last)) return placement_of(by_row_offsets->fit);
+  start = by_row_offsets->next_down;
+  if (const std::optional<Placement> transformed = search_by_transform(lock, key, turn, start, shared))
+    return *transformed;
+  by_row_offsets = search_by_row_offsets(lock, teeth, patterns, last, start, INT64_MAX, choices);
+  if (!by_row_offsets) return by_cells();
+  return placement_of(by_row_offsets->fit);
 }
 
-Placement find_turned_placement(const Matrix& lock, const Matrix& key, Orientation turn, SharedLock&) {
-  if (turn == Orientation::as_entered) return find_placement(lock, key);
-  std::optional<Matrix> turned = turn == Orientation::turned_90    ? rotate_90(key)
-                                 : turn == Orientation::turned_180 ? rotate_180(key)
-                                                                   : rotate_270(key);
-  if (!turned) return find_turned_placement_by_cells(lock, key, turn);
-  return find_placement(lock, *turned);
+Placement find_placement(const Matrix& lock, const Matrix& key) {
+  SharedLock shared;
+  return search_with_choices(lock, key, Orientation::as_entered, shared, {});
+}
+
+Placement find_turned_placement(const Matrix& lock, const Matrix& key, Orientation turn, SharedLock& shared) {
+  return search_with_choices(lock, key, turn, shared, {});
 }

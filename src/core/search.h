@@ -1,9 +1,10 @@
 // The fit search: the first placement at which a key fits into the lock.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
-#include <mutex>
 
+#include "core/fourier.h"
 #include "core/matrix.h"
 #include "core/orientation.h"
 
@@ -14,16 +15,33 @@ struct Placement {
   int32_t down = -1;
 };
 
-// Tries every placement, top to bottom and then left to right, and gives the
-// first at which no tooth of the key (a cell equal to 1) lies over a solid
-// lock cell (any cell other than 0).
+// Whether the placement is one at which the key fits, not "nothing fits".
+inline bool fits(Placement placement) { return placement.right >= 0; }
+
+// The first fit, which every search of the key gives (the others point
+// here): the topmost placement at which no tooth of the key (a cell equal
+// to 1) lies over a solid lock cell (any cell other than 0), and of those
+// the leftmost. So the placements are tried top to bottom, and each row
+// offset left to right.
 Placement find_placement(const Matrix& lock, const Matrix& key);
 
-// What the searches of one lock in the key's four orientations share: what
-// one of them made of the lock, made once by the first search that needs it,
-// on whichever thread it runs.
+// What the searches of one lock in the key's four orientations share: the
+// transform of the lock's solid cells (search_by_transform.h), made once by
+// the first search that needs it, on whichever thread it runs, while the
+// others wait for it; released with the SharedLock.
+//
+// The wait is on an atomic, not a std::mutex: std::mutex::lock reaches the
+// C++ runtime (to throw when the lock fails), which keyfit does without.
 struct SharedLock {
-  std::once_flag made;
+  // not_tried, then making while the first search makes the transform, then
+  // tried; the members below are written while making and only read once
+  // tried.
+  enum State { not_tried, making, tried };
+  std::atomic<int> state{not_tried};
+  bool made = false;  // the transform was made: its storage could be had
+  FourierGrid grid;
+  Storage<double> spectrum;
+  int64_t solid_cells = 0;
 };
 
 // find_placement for the key turned by `turn`, from the key as entered: the

@@ -1,5 +1,13 @@
 // The search placement by placement, within a budget: each placement is
-// tested a key row at a time, starting at the key row that blocked the last.
+// tested a key row at a time, starting at the key row that blocked the last,
+// in the order that makes the first fit found the first of search.h.
+//
+// Cost, in word operations, for a lock of R rows and L words a row, and a
+// key whose teeth span w columns, over N placements: at most
+// 32 R (L + 1) + 2 N (w/64 + 5), the budget of search_cost.h (32 for each
+// word of the packed lock rows, then two row tests of average cost a
+// placement; a row test costs the words of its teeth and 4 more). Each lock
+// row is packed once.
 //
 // This is the plain search of a two-dimensional pattern (every placement,
 // every tooth), except that:
@@ -17,8 +25,10 @@
 //
 // Performance-critical: benchmark before changing, with the commands at the
 // top of search.cc.
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "core/bit_rows.h"
 #include "core/search_cost.h"
@@ -42,13 +52,15 @@ void pack_solid_row(const Matrix& lock, SolidWindow& window, int32_t lock_row) {
 
 }  // namespace
 
-Progress search_by_placements(const Matrix& lock, const Teeth& teeth, LastOffsets last, int64_t budget) {
+std::optional<Searched> search_by_placements(const Matrix& lock, const Teeth& teeth, LastOffsets last,
+                                             int64_t budget) {
+  assert(teeth.count > 0 && last.down >= 0 && last.right >= 0);
   SolidWindow window;
   window.rows = static_cast<std::size_t>(teeth.key_rows[teeth.count - 1]) + 1;
   window.words_per_row =
       static_cast<std::size_t>(window_row_words(static_cast<int64_t>(words_for(lock.cols))));
   window.masks = zeroed_storage<uint64_t>(window.rows * window.words_per_row);
-  if (!window.masks) return {};
+  if (!window.masks) return std::nullopt;
   const int32_t window_rows = static_cast<int32_t>(window.rows);
   for (int32_t r = 0; r + 1 < window_rows; ++r) pack_solid_row(lock, window, r);
 
@@ -63,7 +75,7 @@ Progress search_by_placements(const Matrix& lock, const Teeth& teeth, LastOffset
     work += static_cast<int64_t>(window.words_per_row);
     const std::size_t top_slot = static_cast<std::size_t>(down) % window.rows;
     for (int64_t right = 0; right <= last.right; ++right) {
-      if (work > budget) return {false, {}, down};
+      if (work > budget) return Searched{.fit = std::nullopt, .next_down = down, .work = work};
       budget += per_placement;
       const int64_t first_col = right + teeth.first_col;
       std::size_t i = blocking;
@@ -77,9 +89,10 @@ Progress search_by_placements(const Matrix& lock, const Teeth& teeth, LastOffset
           break;
         i = i + 1 == teeth.count ? 0 : i + 1;
       }
-      if (tested == teeth.count) return {true, {static_cast<int32_t>(right), down}, 0};
+      if (tested == teeth.count)
+        return Searched{.fit = Fit{.right = static_cast<int32_t>(right), .down = down}, .work = work};
       blocking = i;
     }
   }
-  return {true, {}, 0};
+  return Searched{.fit = std::nullopt, .next_down = last.down + 1, .work = work};
 }

@@ -33,6 +33,19 @@ constexpr int64_t call_cost = 8;
 // Word operations each word of a row offset's mask takes to take in a
 // dilation and to say whether an offset is still open.
 constexpr int64_t clash_update_cost = 2;
+// Word operations each word of a row offset's mask takes, a lock row, for a
+// run of equal key rows laid as one window (the dilation kept in its block,
+// the prefix and suffix ORs, the OR into the row offset and whether it is
+// still open), with a margin for the row offsets dropped early that laying
+// the rows one by one would skip: a run is laid as one window when its
+// rows, laid one by one, would cost more.
+constexpr int64_t window_update_cost = 8;
+// A word operation of the search by transform, as transform_cost counts
+// them, takes about as long as this many of the other searches' (measured on
+// the wide lattice of 20 x 450000, where the byte table's reads run two to
+// one against the transform's): the others hand over once their work passes
+// the transform's cost this many times.
+constexpr int64_t transform_work_ratio = 2;
 // Below this many open placements they are tested one by one without first
 // being counted: a dilation that cheap is never the better choice.
 constexpr int64_t open_count_floor = 8;
@@ -50,3 +63,11 @@ constexpr int64_t placement_budget(int64_t lock_rows, int64_t lock_words) {
 constexpr int64_t row_words(int64_t span_words, int64_t tooth_words) {
   return span_words + tooth_words + row_spare_words;
 }
+
+// The search by transform (search_by_transform.cc), apart from the rest: a
+// transform of a grid of G points over b binary levels costs
+// G (b + transform_point_levels) x transform_level_cost / 16 word
+// operations; a call makes transform_calls of them, the lock's one more.
+constexpr int64_t transform_level_cost = 16;
+constexpr int64_t transform_point_levels = 4;
+constexpr int64_t transform_calls = 2;

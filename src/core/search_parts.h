@@ -1,13 +1,75 @@
-// The two searches that find_placement chooses between, and what they share.
+// What the searches that search.cc chooses between share: the choices it
+// makes (set by hand through search_tuning.h in the tests, the fuzzer and the
+// benchmark), what each search says it found, and the searches themselves.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "core/key_masks.h"
 #include "core/matrix.h"
+#include "core/orientation.h"
+#include "core/search.h"
 #include "core/search_cost.h"
-#include "core/search_tuning.h"
+
+// How a row of teeth is laid over a lock row when all placements of one row
+// offset are tested at once (see search_by_row_offsets.cc); `chosen` picks the
+// cheapest for each lock row, the others are forced.
+enum class RowMethod { chosen, each_open_placement, each_solid_cell, byte_table, runs_of_teeth };
+
+// Whether a run of equal key rows is laid as one window over that many lock
+// rows: where it costs less, for every run (even of one row), or never.
+enum class RowRuns { chosen, every, none };
+
+// Whether a run of `length` equal key rows is laid as one window: where
+// laying its rows one by one costs more.
+inline bool laid_as_window(int64_t length, RowRuns runs) {
+  if (runs == RowRuns::chosen) return length * clash_update_cost > window_update_cost;
+  return runs == RowRuns::every && length > 0;
+}
+
+// When the search hands the row offsets not yet searched to the search by
+// transform: once the other searches' work passes its cost, at once, or
+// never.
+enum class TransformUse { chosen, at_once, never };
+
+// The choices search.cc makes, each also to be set by hand.
+struct SearchChoices {
+  // Word tests allowed to the placement-by-placement search at the start,
+  // growing with each placement as search_cost.h says, before all placements
+  // of a row offset are tested at once; negative: the default. 0 tests a row
+  // offset at a time from the first.
+  int64_t budget = -1;
+  RowMethod method = RowMethod::chosen;
+  RowRuns runs = RowRuns::chosen;
+  TransformUse transform = TransformUse::chosen;
+};
+
+// find_turned_placement with the choices given.
+Placement search_with_choices(const Matrix& lock, const Matrix& key, Orientation turn, SharedLock& shared,
+                              SearchChoices choices);
+
+// A placement at which the key fits, inside the search (where no fit is an
+// empty std::optional, not offsets of -1).
+struct Fit {
+  int32_t right = 0;
+  int32_t down = 0;
+};
+
+inline Placement placement_of(std::optional<Fit> fit) {
+  if (!fit) return {};
+  return {.right = fit->right, .down = fit->down};
+}
+
+// What a search of the row offsets from some row offset on found: the first
+// fit among them (the first of search.h), or else the first row offset it
+// did not search, past the last when it searched them all.
+struct Searched {
+  std::optional<Fit> fit;
+  int64_t next_down = 0;
+  int64_t work = 0;  // word operations it took, as its cost formula counts them
+};
 
 // The last row and column offsets. 64-bit: a negative key size can push
 // either past INT32_MAX, and the other may be negative.
@@ -22,19 +84,24 @@ inline int64_t row_test_cost(const Teeth& teeth, std::size_t i) {
   return int64_t{teeth.end_word[i]} - teeth.first_word[i] + test_cost;
 }
 
-// What the search placement by placement found before its budget ran out.
-struct Progress {
-  bool done = false;  // the result is known
-  Placement placement;
-  int32_t next_down = 0;  // else: the row offset to go on from
-};
+// Each search below gives nothing when it cannot have its storage; the
+// chooser then searches cell by cell, which needs none.
 
 // Placement by placement, from the first, until the word operations pass
-// `budget`, which grows with every placement tried.
-Progress search_by_placements(const Matrix& lock, const Teeth& teeth, LastOffsets last, int64_t budget);
+// `budget`, which grows with every placement tried. For a key with a tooth
+// and both last offsets at least 0.
+std::optional<Searched> search_by_placements(const Matrix& lock, const Teeth& teeth, LastOffsets last,
+                                             int64_t budget);
 
-// All placements of a row offset at once, from row offset `start` on; with
-// `forced` other than chosen, laying every pattern that way. Falls back on
-// the search by cells when its storage cannot be had.
-Placement search_by_row_offsets(const Matrix& lock, const Matrix& key, const Teeth& teeth,
-                                Patterns&& patterns, LastOffsets last, int64_t start, RowMethod forced);
+// All placements of a row offset at once, from row offset `start` on, until
+// the work passes `work_limit` word operations (when it stops after the row
+// offset it is at); with the method and the runs of the choices other than
+// chosen, laying every pattern and run that way. For a key with a tooth,
+// both last offsets at least 0 and 0 <= start <= last down + 1.
+std::optional<Searched> search_by_row_offsets(const Matrix& lock, const Teeth& teeth,
+                                              const Patterns& patterns, LastOffsets last, int64_t start,
+                                              int64_t work_limit, SearchChoices choices);
+
+// Cell by cell from row offset `start` on, for the key turned by `turn`,
+// with no storage of its own.
+std::optional<Fit> search_by_cells(const Matrix& lock, const Matrix& key, Orientation turn, int64_t start);

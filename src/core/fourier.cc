@@ -1,0 +1,528 @@
+// The transform of a real grid: each row by a complex transform of length
+// cols (two real rows at once), then each column by one of length rows, in
+// blocks of columns.
+//
+// Each one-dimensional transform is Stockham's self-sorting form of the
+// mixed-radix Cooley-Tukey transform (decimation in frequency), except that:
+// - it runs on a block of transforms at once: value t of transform b lies at
+//   t * block + b, real and imaginary parts in separate arrays, so every
+//   butterfly's innermost loop runs over whole blocks of contiguous values
+//   (vectorised by the compiler, SSE2 on x86-64) and each twiddle is loaded
+//   once for the block;
+// - the radices are 4, 2, 3 and 5, 4 taking the place of two 2s;
+// - the inverse is the forward transform with the real and imaginary parts
+//   swapped on the way in and out: swap(z) = i conj(z), so the inverse of z
+//   is swap(forward(swap(z))) and needs no code of its own;
+// - twiddles are made here, from a series for sine and cosine on an eighth
+//   of the circle: keyfit takes nothing from the mathematics library.
+// Two real rows x and y make one complex row z = x + i y; their transforms
+// are X[k] = (Z[k] + conj Z[-k]) / 2 and Y[k] = (Z[k] - conj Z[-k]) / 2i,
+// and only k <= cols / 2 is kept. Back, Z = X + i Y is made whole from the
+// half (X[-k] = conj X[k]) and transformed back: x and y are its real and
+// imaginary parts.
+//
+// Performance-critical: benchmark before changing (release build):
+//   cmake --build --preset release --target search_bench && build/search_bench --benchmark_filter=transform
+#include "core/fourier.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+
+namespace {
+
+constexpr double half_pi = 1.570796326794896619231321691639751442;
+
+// Sine and cosine of x in [0, pi/4], by their series: the first term left
+// out is below 2^-60 of the result.
+void sine_cosine(double x, double& sine, double& cosine) {
+  const double x2 = x * x;
+  sine =
+      x * (1 + x2 * (-1 / 6.0 +
+                     x2 * (1 / 120.0 +
+                           x2 * (-1 / 5040.0 +
+                                 x2 * (1 / 362880.0 + x2 * (-1 / 39916800.0 +
+                                                            x2 * (1 / 6227020800.0 +
+                                                                  x2 * (-1 / 1307674368000.0 +
+                                                                        x2 * (1 / 355687428096000.0)))))))));
+  cosine = 1 + x2 * (-1 / 2.0 +
+                     x2 * (1 / 24.0 +
+                           x2 * (-1 / 720.0 +
+                                 x2 * (1 / 40320.0 +
+                                       x2 * (-1 / 3628800.0 +
+                                             x2 * (1 / 479001600.0 + x2 * (-1 / 87178291200.0 +
+                                                                           x2 * (1 / 20922789888000.0))))))));
+}
+
+// e^(-2 pi i k / n) for 0 <= k < n: a quarter turn at a time is exact, and
+// of the quarter, the half nearer 0 is taken from the series directly, the
+// other as its complement.
+void unit_root(int64_t k, int64_t n, double& real, double& imaginary) {
+  const int64_t quarter = 4 * k / n;
+  const int64_t rest = 4 * k - quarter * n;
+  double c = 0, s = 0;  // of (pi/2) rest / n
+  if (2 * rest <= n) {
+    sine_cosine(half_pi * (static_cast<double>(rest) / static_cast<double>(n)), s, c);
+  } else {
+    sine_cosine(half_pi * (static_cast<double>(n - rest) / static_cast<double>(n)), c, s);
+  }
+  double cosine = c, sine = s;
+  if (quarter == 1) {
+    cosine = -s;
+    sine = c;
+  } else if (quarter == 2) {
+    cosine = -c;
+    sine = -s;
+  } else if (quarter == 3) {
+    cosine = s;
+    sine = -c;
+  }
+  real = cosine;
+  imaginary = -sine;
+}
+
+// Real and imaginary parts of a block of values.
+struct Parts {
+  double* re;
+  double* im;
+};
+
+Parts swapped(Parts p) { return {p.im, p.re}; }
+
+// Constants of the radix 3 and 5 butterflies: sines and cosines of 2 pi / 3,
+// 2 pi / 5 and 4 pi / 5.
+constexpr double sin_third = 0.866025403784438646763723170752936183;
+constexpr double cos_fifth = 0.309016994374947424102293417182819059;
+constexpr double cos_two_fifths = -0.809016994374947424102293417182819059;
+constexpr double sin_fifth = 0.951056516295153572116439333379382143;
+constexpr double sin_two_fifths = 0.587785252292473129168705954639072769;
+
+// Two doubles side by side, as one SSE2 register holds them (the compiler's
+// vector extension: elsewhere it becomes what the processor has).
+typedef double Pair __attribute__((vector_size(16)));
+
+template <typename T>
+T load(const double* at);
+template <>
+double load<double>(const double* at) {
+  return *at;
+}
+template <>
+Pair load<Pair>(const double* at) {
+  Pair value;
+  std::memcpy(&value, at, sizeof value);
+  return value;
+}
+void store(double* at, double value) { *at = value; }
+void store(double* at, Pair value) { std::memcpy(at, &value, sizeof value); }
+
+template <typename T>
+struct Complex {
+  T re, im;
+};
+
+template <typename T>
+Complex<T> operator+(Complex<T> a, Complex<T> b) {
+  return {a.re + b.re, a.im + b.im};
+}
+template <typename T>
+Complex<T> operator-(Complex<T> a, Complex<T> b) {
+  return {a.re - b.re, a.im - b.im};
+}
+template <typename T>
+Complex<T> scaled(Complex<T> a, double by) {
+  return {a.re * by, a.im * by};
+}
+// i a and -i a.
+template <typename T>
+Complex<T> times_i(Complex<T> a) {
+  return {-a.im, a.re};
+}
+template <typename T>
+Complex<T> times_minus_i(Complex<T> a) {
+  return {a.im, -a.re};
+}
+template <typename T>
+Complex<T> turned(Complex<T> a, double wr, double wi) {
+  return {a.re * wr - a.im * wi, a.re * wi + a.im * wr};
+}
+
+// The p-point transforms, y[u] = sum over t of a[t] e^(-2 pi i t u / p).
+template <typename T>
+void transform_2(const Complex<T>* a, Complex<T>* y) {
+  y[0] = a[0] + a[1];
+  y[1] = a[0] - a[1];
+}
+
+template <typename T>
+void transform_4(const Complex<T>* a, Complex<T>* y) {
+  const Complex<T> t0 = a[0] + a[2], t1 = a[0] - a[2], t2 = a[1] + a[3], t3 = a[1] - a[3];
+  y[0] = t0 + t2;
+  y[1] = t1 + times_minus_i(t3);
+  y[2] = t0 - t2;
+  y[3] = t1 + times_i(t3);
+}
+
+template <typename T>
+void transform_3(const Complex<T>* a, Complex<T>* y) {
+  const Complex<T> sum = a[1] + a[2];
+  const Complex<T> c = a[0] - scaled(sum, 0.5);
+  // d = -sin(2 pi / 3) (a1 - a2): y1 = c + i d, y2 = c - i d.
+  const Complex<T> d = scaled(a[1] - a[2], -sin_third);
+  y[0] = a[0] + sum;
+  y[1] = c + times_i(d);
+  y[2] = c - times_i(d);
+}
+
+template <typename T>
+void transform_5(const Complex<T>* a, Complex<T>* y) {
+  const Complex<T> s1 = a[1] + a[4], s2 = a[2] + a[3], d1 = a[1] - a[4], d2 = a[2] - a[3];
+  y[0] = a[0] + s1 + s2;
+  // y1, y4 = c1 -+ i e1 and y2, y3 = c2 -+ i e2.
+  const Complex<T> c1 = a[0] + scaled(s1, cos_fifth) + scaled(s2, cos_two_fifths);
+  const Complex<T> c2 = a[0] + scaled(s1, cos_two_fifths) + scaled(s2, cos_fifth);
+  const Complex<T> e1 = scaled(d1, sin_fifth) + scaled(d2, sin_two_fifths);
+  const Complex<T> e2 = scaled(d1, sin_two_fifths) - scaled(d2, sin_fifth);
+  y[1] = c1 + times_minus_i(e1);
+  y[4] = c1 + times_i(e1);
+  y[2] = c2 + times_minus_i(e2);
+  y[3] = c2 + times_i(e2);
+}
+
+template <int P, typename T>
+void transform_p(const Complex<T>* a, Complex<T>* y) {
+  if constexpr (P == 2) transform_2(a, y);
+  if constexpr (P == 3) transform_3(a, y);
+  if constexpr (P == 4) transform_4(a, y);
+  if constexpr (P == 5) transform_5(a, y);
+}
+
+// Where one butterfly reads and writes: input t at from_*[t], output u at
+// to_*[u], and the twiddles of outputs 1 .. P - 1.
+template <int P>
+struct Butterfly {
+  const double* from_re[P];
+  const double* from_im[P];
+  double* to_re[P];
+  double* to_im[P];
+  double w_re[P];
+  double w_im[P];
+};
+
+// The butterfly over values q (and q + 1 for a Pair) of its inputs.
+template <int P, bool Turned, typename T>
+void butterfly_at(const Butterfly<P>& b, std::size_t q) {
+  Complex<T> a[P], y[P];
+  for (int t = 0; t < P; ++t) a[t] = {load<T>(b.from_re[t] + q), load<T>(b.from_im[t] + q)};
+  transform_p<P>(a, y);
+  for (int u = 0; u < P; ++u) {
+    const Complex<T> v = Turned && u > 0 ? turned(y[u], b.w_re[u], b.w_im[u]) : y[u];
+    store(b.to_re[u] + q, v.re);
+    store(b.to_im[u] + q, v.im);
+  }
+}
+
+template <int P, bool Turned>
+void butterflies(const Butterfly<P>& b, std::size_t width) {
+  std::size_t q = 0;
+  for (; q + 2 <= width; q += 2) butterfly_at<P, Turned, Pair>(b, q);
+  for (; q < width; ++q) butterfly_at<P, Turned, double>(b, q);
+}
+
+// One step of radix P: for each j < m, inputs j + t m (t < P) go through a
+// P-point transform, and output u, turned by twiddle j u, goes to P j + u.
+// `width` values lie side by side at each index. Butterfly 0 has no
+// twiddles to turn by.
+template <int P>
+void step(std::size_t m, std::size_t width, const double* tw_re, const double* tw_im, Parts in, Parts out) {
+  for (std::size_t j = 0; j < m; ++j) {
+    Butterfly<P> b;
+    for (std::size_t t = 0; t < P; ++t) {
+      b.from_re[t] = in.re + (j + t * m) * width;
+      b.from_im[t] = in.im + (j + t * m) * width;
+      b.to_re[t] = out.re + (P * j + t) * width;
+      b.to_im[t] = out.im + (P * j + t) * width;
+    }
+    for (std::size_t u = 1; u < P; ++u) {
+      b.w_re[u] = tw_re[j * (P - 1) + u - 1];
+      b.w_im[u] = tw_im[j * (P - 1) + u - 1];
+    }
+    if (j == 0) {
+      butterflies<P, false>(b, width);
+    } else {
+      butterflies<P, true>(b, width);
+    }
+  }
+}
+
+// The plan's transform of `block` sequences side by side in `data`, with
+// `spare` of the same size to work in; gives where the result is, one of
+// the two.
+Parts transform_block(const FourierPlan& plan, std::size_t block, Parts data, Parts spare) {
+  const std::size_t n = static_cast<std::size_t>(plan.length);
+  std::size_t stride = 1;  // the product of the radices so far
+  for (int i = 0; i < plan.step_count; ++i) {
+    const std::size_t p = static_cast<std::size_t>(plan.radix[i]);
+    const std::size_t m = n / (stride * p);
+    const std::size_t width = stride * block;
+    const double* tw_re = plan.twiddles.get() + plan.twiddle_offset[i];
+    const double* tw_im = tw_re + m * (p - 1);
+    if (p == 4) {
+      step<4>(m, width, tw_re, tw_im, data, spare);
+    } else if (p == 2) {
+      step<2>(m, width, tw_re, tw_im, data, spare);
+    } else if (p == 3) {
+      step<3>(m, width, tw_re, tw_im, data, spare);
+    } else {
+      step<5>(m, width, tw_re, tw_im, data, spare);
+    }
+    std::swap(data, spare);
+    stride *= p;
+  }
+  return data;
+}
+
+// The radices of n, 4s first, then 2, 3s and 5s; and their twiddles: step i
+// of radix p, after radices whose product is s, turns output u of butterfly
+// j by e^(-2 pi i s j u / n).
+bool make_plan(int64_t n, FourierPlan& plan) {
+  plan.length = n;
+  int64_t rest = n;
+  for (int64_t p : {4, 2, 3, 5})
+    while (rest % p == 0 && (p != 2 || rest % 4 != 0)) {
+      plan.radix[plan.step_count++] = static_cast<int>(p);
+      rest /= p;
+    }
+  assert(rest == 1);
+  std::size_t count = 0;
+  int64_t stride = 1;
+  for (int i = 0; i < plan.step_count; ++i) {
+    const int64_t p = plan.radix[i];
+    const int64_t m = n / (stride * p);
+    plan.twiddle_offset[i] = count;
+    count += 2 * static_cast<std::size_t>(m * (p - 1));
+    stride *= p;
+  }
+  plan.twiddle_count = count;
+  plan.twiddles = zeroed_storage<double>(count);
+  if (count != 0 && !plan.twiddles) return false;
+  stride = 1;
+  for (int i = 0; i < plan.step_count; ++i) {
+    const int64_t p = plan.radix[i];
+    const int64_t m = n / (stride * p);
+    double* tw_re = plan.twiddles.get() + plan.twiddle_offset[i];
+    double* tw_im = tw_re + m * (p - 1);
+    for (int64_t j = 0; j < m; ++j)
+      for (int64_t u = 1; u < p; ++u) {
+        const std::size_t at = static_cast<std::size_t>(j * (p - 1) + u - 1);
+        unit_root(stride * j * u, n, tw_re[at], tw_im[at]);
+      }
+    stride *= p;
+  }
+  return true;
+}
+
+// A block of rows is this many pairs of rows, fewer where rows are so long
+// that the block's buffers would pass block_doubles.
+constexpr std::size_t largest_row_pairs = 8;
+constexpr std::size_t block_doubles = std::size_t{1} << 17;
+// Columns of a block of the spectrum.
+constexpr int64_t largest_block_cols = 8;
+
+// Block `block` of the spectrum's columns: its first column, its width, and
+// its values, real parts then imaginary parts, each row after row.
+struct ColumnBlock {
+  int64_t first;
+  std::size_t width;
+  Parts values;
+};
+
+ColumnBlock column_block(const FourierGrid& grid, double* spectrum, int64_t block) {
+  const int64_t first = block * grid.block_cols;
+  const std::size_t width = static_cast<std::size_t>(std::min(grid.block_cols, grid.half_cols - first));
+  double* re = spectrum + spectrum_index(grid, 0, first).real;
+  return {first, width, {re, re + static_cast<std::size_t>(grid.rows) * width}};
+}
+
+int64_t column_blocks(const FourierGrid& grid) {
+  return (grid.half_cols + grid.block_cols - 1) / grid.block_cols;
+}
+
+Parts scratch_parts(FourierScratch& scratch, int pair) {
+  return {scratch.parts[2 * pair], scratch.parts[2 * pair + 1]};
+}
+
+// Puts `result`, which lies in the block or in `spare` (either as it is or
+// swapped), into the block.
+void keep_in_block(const ColumnBlock& block, int64_t rows, Parts result, Parts spare) {
+  if (result.re != spare.re && result.re != spare.im) return;
+  const std::size_t count = static_cast<std::size_t>(rows) * block.width;
+  std::memcpy(block.values.re, spare.re, count * sizeof(double));
+  std::memcpy(block.values.im, spare.im, count * sizeof(double));
+}
+
+// Spare buffers of a column block's size.
+Parts column_spare(FourierScratch& scratch) { return scratch_parts(scratch, 1); }
+
+}  // namespace
+
+int64_t fourier_size(int64_t count) {
+  assert(count >= 1);
+  int64_t best = INT64_MAX;
+  // Every 2^a 3^b 5^c below twice count is tried: there is a power of 2.
+  for (int64_t five = 1; five < 2 * count; five *= 5)
+    for (int64_t three = five; three < 2 * count; three *= 3) {
+      int64_t n = three;
+      while (n < count) n *= 2;
+      best = std::min(best, n);
+    }
+  return best;
+}
+
+std::optional<FourierGrid> make_fourier_grid(int64_t rows, int64_t cols) {
+  FourierGrid grid;
+  grid.rows = fourier_size(rows);
+  grid.cols = fourier_size(cols);
+  grid.half_cols = grid.cols / 2 + 1;
+  grid.block_cols = std::min(largest_block_cols, grid.half_cols);
+  if (!make_plan(grid.cols, grid.row_plan) || !make_plan(grid.rows, grid.column_plan)) return std::nullopt;
+  return grid;
+}
+
+std::optional<FourierScratch> make_fourier_scratch(const FourierGrid& grid) {
+  FourierScratch scratch;
+  const std::size_t cols = static_cast<std::size_t>(grid.cols);
+  scratch.row_pairs = std::clamp<std::size_t>(block_doubles / cols, 1, largest_row_pairs);
+  const std::size_t part = std::max(scratch.row_pairs * cols, static_cast<std::size_t>(grid.block_cols) *
+                                                                  static_cast<std::size_t>(grid.rows));
+  scratch.buffers = zeroed_storage<double>(4 * part);
+  if (!scratch.buffers) return std::nullopt;
+  for (std::size_t i = 0; i < 4; ++i) scratch.parts[i] = scratch.buffers.get() + i * part;
+  return scratch;
+}
+
+void forward_rows(const FourierGrid& grid, RowSource fill, const void* source, int64_t filled_rows,
+                  double* spectrum, FourierScratch& scratch) {
+  assert(filled_rows >= 0 && filled_rows <= grid.rows);
+  const std::size_t cols = static_cast<std::size_t>(grid.cols);
+  const int64_t block_rows = 2 * static_cast<int64_t>(scratch.row_pairs);
+  for (int64_t first = 0; first < filled_rows; first += block_rows) {
+    const int64_t count = std::min(block_rows, filled_rows - first);
+    const std::size_t pairs = static_cast<std::size_t>(count + 1) / 2;
+    const Parts z = scratch_parts(scratch, 0);
+    std::memset(z.re, 0, pairs * cols * sizeof(double));
+    std::memset(z.im, 0, pairs * cols * sizeof(double));
+    fill(source, first, count, {.even = z.re, .odd = z.im, .stride = pairs});
+    const Parts done = transform_block(grid.row_plan, pairs, z, scratch_parts(scratch, 1));
+    for (int64_t i = 0; i < column_blocks(grid); ++i) {
+      const ColumnBlock block = column_block(grid, spectrum, i);
+      for (std::size_t b = 0; b < pairs; ++b) {
+        const int64_t row = first + 2 * static_cast<int64_t>(b);
+        const std::size_t at_x = static_cast<std::size_t>(row) * block.width;
+        const std::size_t at_y = at_x + block.width;
+        const bool has_y = row + 1 < grid.rows;
+        for (std::size_t l = 0; l < block.width; ++l) {
+          const std::size_t k = static_cast<std::size_t>(block.first) + l;
+          const std::size_t mirror = k == 0 ? 0 : cols - k;
+          const double ar = done.re[k * pairs + b], ai = done.im[k * pairs + b];
+          const double br = done.re[mirror * pairs + b], bi = done.im[mirror * pairs + b];
+          block.values.re[at_x + l] = 0.5 * (ar + br);
+          block.values.im[at_x + l] = 0.5 * (ai - bi);
+          if (has_y) {
+            block.values.re[at_y + l] = 0.5 * (ai + bi);
+            block.values.im[at_y + l] = 0.5 * (br - ar);
+          }
+        }
+      }
+    }
+  }
+}
+
+void forward_columns(const FourierGrid& grid, double* spectrum, FourierScratch& scratch) {
+  for (int64_t i = 0; i < column_blocks(grid); ++i) {
+    const ColumnBlock block = column_block(grid, spectrum, i);
+    keep_in_block(block, grid.rows,
+                  transform_block(grid.column_plan, block.width, block.values, column_spare(scratch)),
+                  column_spare(scratch));
+  }
+}
+
+void inverse_columns(const FourierGrid& grid, double* spectrum, FourierScratch& scratch) {
+  for (int64_t i = 0; i < column_blocks(grid); ++i) {
+    const ColumnBlock block = column_block(grid, spectrum, i);
+    keep_in_block(
+        block, grid.rows,
+        transform_block(grid.column_plan, block.width, swapped(block.values), swapped(column_spare(scratch))),
+        column_spare(scratch));
+  }
+}
+
+void correlate_columns(const FourierGrid& grid, double* spectrum, const double* other,
+                       FourierScratch& scratch) {
+  for (int64_t i = 0; i < column_blocks(grid); ++i) {
+    const ColumnBlock block = column_block(grid, spectrum, i);
+    const ColumnBlock with = column_block(grid, const_cast<double*>(other), i);
+    const Parts own = transform_block(grid.column_plan, block.width, block.values, column_spare(scratch));
+    // conj(own) x other, where own lies.
+    const std::size_t count = static_cast<std::size_t>(grid.rows) * block.width;
+    double* __restrict re = own.re;
+    double* __restrict im = own.im;
+    const double* __restrict sr = with.values.re;
+    const double* __restrict si = with.values.im;
+    for (std::size_t t = 0; t < count; ++t) {
+      const double kr = re[t], ki = im[t];
+      re[t] = kr * sr[t] + ki * si[t];
+      im[t] = kr * si[t] - ki * sr[t];
+    }
+    const Parts spare = own.re == block.values.re ? column_spare(scratch) : block.values;
+    keep_in_block(block, grid.rows,
+                  transform_block(grid.column_plan, block.width, swapped(own), swapped(spare)),
+                  column_spare(scratch));
+  }
+}
+
+void inverse_rows(const FourierGrid& grid, double* spectrum, int64_t first, int64_t end, RowTaker take,
+                  void* taker, FourierScratch& scratch) {
+  assert(first >= 0 && end <= grid.rows);
+  const std::size_t cols = static_cast<std::size_t>(grid.cols);
+  const int64_t block_rows = 2 * static_cast<int64_t>(scratch.row_pairs);
+  for (int64_t at = first; at < end; at += block_rows) {
+    const int64_t count = std::min(block_rows, end - at);
+    const std::size_t pairs = static_cast<std::size_t>(count + 1) / 2;
+    // z = x + i y, made whole from its half.
+    const Parts z = scratch_parts(scratch, 0);
+    for (int64_t i = 0; i < column_blocks(grid); ++i) {
+      const ColumnBlock block = column_block(grid, spectrum, i);
+      for (std::size_t b = 0; b < pairs; ++b) {
+        const int64_t row = at + 2 * static_cast<int64_t>(b);
+        const std::size_t at_x = static_cast<std::size_t>(row) * block.width;
+        const std::size_t at_y = at_x + block.width;
+        const bool has_y = row + 1 < grid.rows;
+        for (std::size_t l = 0; l < block.width; ++l) {
+          const std::size_t k = static_cast<std::size_t>(block.first) + l;
+          const double xr = block.values.re[at_x + l], xi = block.values.im[at_x + l];
+          const double yr = has_y ? block.values.re[at_y + l] : 0, yi = has_y ? block.values.im[at_y + l] : 0;
+          if (k == 0 || 2 * k == cols) {
+            // The real values' own: what is not real here is rounding.
+            z.re[k * pairs + b] = xr;
+            z.im[k * pairs + b] = yr;
+            continue;
+          }
+          z.re[k * pairs + b] = xr - yi;
+          z.im[k * pairs + b] = xi + yr;
+          // At -k: conj X + i conj Y.
+          z.re[(cols - k) * pairs + b] = xr + yi;
+          z.im[(cols - k) * pairs + b] = yr - xi;
+        }
+      }
+    }
+    // The inverse through swapped views leaves x in re, y in im.
+    const Parts done =
+        swapped(transform_block(grid.row_plan, pairs, swapped(z), swapped(scratch_parts(scratch, 1))));
+    for (int64_t t = 0; t < count; ++t) {
+      const std::size_t b = static_cast<std::size_t>(t) / 2;
+      const double* values = (t % 2 == 0 ? done.re : done.im) + b;
+      if (take(taker, at + t, values, pairs)) return;
+    }
+  }
+}

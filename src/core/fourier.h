@@ -1,0 +1,118 @@
+// The discrete Fourier transform of a real grid, forward and inverse, in
+// double precision, on grid sizes whose prime factors are 2, 3 and 5: what
+// the search by transform correlates the lock's solid cells with the key's
+// teeth through.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "text/storage.h"
+
+// The transform of one length, n = 2^a 3^b 5^c: its radix steps and their
+// twiddles, made once.
+struct FourierPlan {
+  int64_t length = 0;
+  int step_count = 0;
+  int radix[64] = {};
+  // Per step, the offset of its twiddles in `twiddles` (real parts, then as
+  // many imaginary parts).
+  std::size_t twiddle_offset[64] = {};
+  std::size_t twiddle_count = 0;
+  Storage<double> twiddles;
+};
+
+// A grid of rows x cols real values and its spectrum of rows x half_cols
+// complex values (half_cols = cols/2 + 1: the other half of each row follows
+// from the values being real). The spectrum is kept a block of block_cols
+// columns at a time, each block's real parts row by row, then its imaginary
+// parts, so that a column transform reads each block as it lies.
+struct FourierGrid {
+  int64_t rows = 0;
+  int64_t cols = 0;
+  int64_t half_cols = 0;
+  int64_t block_cols = 0;   // but the last block, which may be narrower
+  FourierPlan row_plan;     // of length cols
+  FourierPlan column_plan;  // of length rows
+};
+
+// The least n >= count, count >= 1, whose prime factors are 2, 3 and 5.
+int64_t fourier_size(int64_t count);
+
+// The plans for a grid of rows x cols, both of fourier_size; nothing when
+// their storage cannot be had.
+std::optional<FourierGrid> make_fourier_grid(int64_t rows, int64_t cols);
+
+// Doubles of a spectrum: rows x half_cols complex values.
+inline std::size_t spectrum_doubles(const FourierGrid& grid) {
+  return static_cast<std::size_t>(grid.rows) * static_cast<std::size_t>(grid.half_cols) * 2;
+}
+
+// Where the real and the imaginary part of spectrum value [row][col] lie.
+struct SpectrumIndex {
+  std::size_t real, imaginary;
+};
+
+inline SpectrumIndex spectrum_index(const FourierGrid& grid, int64_t row, int64_t col) {
+  const int64_t first = col / grid.block_cols * grid.block_cols;
+  const int64_t width = grid.half_cols - first < grid.block_cols ? grid.half_cols - first : grid.block_cols;
+  const std::size_t real = static_cast<std::size_t>(2 * grid.rows * first + row * width + col - first);
+  return {real, real + static_cast<std::size_t>(grid.rows * width)};
+}
+
+// Working storage of one transform at a time: blocks of rows and of columns.
+struct FourierScratch {
+  std::size_t row_pairs = 0;  // pairs of rows in a block of rows
+  Storage<double> buffers;
+  double* parts[4] = {};  // real and imaginary parts, twice over, of a block of rows or of columns
+};
+
+// Nothing when the storage cannot be had.
+std::optional<FourierScratch> make_fourier_scratch(const FourierGrid& grid);
+
+// Where a block of grid rows goes: cell c of the block's row t at
+// (t even ? even : odd)[c * stride + t / 2], as the row transform takes
+// them, two rows at a time.
+struct RowPlaces {
+  double* even;
+  double* odd;
+  std::size_t stride;
+};
+
+inline double& cell_place(const RowPlaces& places, int64_t t, int64_t c) {
+  return (t % 2 == 0
+              ? places.even
+              : places.odd)[static_cast<std::size_t>(c) * places.stride + static_cast<std::size_t>(t / 2)];
+}
+
+// Writes rows first .. first + count - 1 of a real grid into `places`,
+// zero-filled before the call, so that only values other than 0 need be
+// written.
+using RowSource = void (*)(const void* source, int64_t first, int64_t count, const RowPlaces& places);
+
+// Takes a real grid row by row: rows 0 .. filled_rows - 1 from `source`, 0
+// below, and writes the transform of each row into `spectrum`, zero-filled
+// beforehand; forward_columns then transforms each column of that. The two
+// give the grid's spectrum: value [u][v] is the sum over cells [r][c] of
+// cell * e^(-2 pi i (u r / rows + v c / cols)).
+void forward_rows(const FourierGrid& grid, RowSource fill, const void* source, int64_t filled_rows,
+                  double* spectrum, FourierScratch& scratch);
+void forward_columns(const FourierGrid& grid, double* spectrum, FourierScratch& scratch);
+
+// The columns of `spectrum`, transformed by row by forward_rows, are
+// transformed forward, multiplied by the conjugate of `other` (a whole
+// spectrum) and transformed back: the spectrum of the circular correlation
+// of the grid `spectrum` was made from with the one of `other`, transformed
+// back by column, ready for inverse_rows.
+void correlate_columns(const FourierGrid& grid, double* spectrum, const double* other,
+                       FourierScratch& scratch);
+
+// The inverse: inverse_columns, then inverse_rows gives grid rows first ..
+// end - 1 in order to `take`, as rows x cols times the values, until it
+// says to stop (true). Row values lie at values[c * stride], c < cols.
+// `spectrum` is overwritten.
+using RowTaker = bool (*)(void* taker, int64_t row, const double* values, std::size_t stride);
+void inverse_columns(const FourierGrid& grid, double* spectrum, FourierScratch& scratch);
+void inverse_rows(const FourierGrid& grid, double* spectrum, int64_t first, int64_t end, RowTaker take,
+                  void* taker, FourierScratch& scratch);

@@ -1,0 +1,217 @@
+// The search by transform: the teeth over solid cells at every placement at
+// once, as one circular correlation of the key's teeth (1 where a key cell is
+// 1) with the lock's solid cells (1 where a lock cell is not 0), through the
+// Fourier transform (fourier.h); a placement fits where the count is 0.
+//
+// The grid is the lock's size, each side rounded up to fourier_size: at a
+// placement (down <= R - h, right <= C - w) the key lies inside the lock,
+// so no index wraps and the key needs no padding of its own. So one
+// transform of the lock, kept in SharedLock, serves every key and all four
+// orientations. Each call transforms the key's teeth, multiplies by the
+// lock's, transforms back, and takes the row offsets from `start` on, in
+// order, until one holds a fit; rows of the grid below the key are 0 and not
+// transformed.
+//
+// Cost, in word operations (search_cost.h), for a grid of G = Mr x Mc
+// points and b = bit_width(Mr - 1) + bit_width(Mc - 1) binary levels:
+//   one call: transform_calls G (b + transform_point_levels) / transform_points_per_level_cost
+//   the lock's transform, once: transform_lock G (b + transform_point_levels) / ...
+// (see transform_cost).
+//
+// Rounding. The values are N = Mr x Mc times the counts, which are whole;
+// the first value below N / 2 at a valid placement is the fit. A transform of
+// x through b binary levels is exact but for an error of at most e |x| in the
+// 2-norm, e = 8 u b, u = 2^-53 (Higham, Accuracy and Stability of Numerical
+// Algorithms, 24.1: 8 u per level holds the radix-2 step's u + 4u(sqrt 2 + u)
+// with room for radices 3, 4 and 5 and for the twiddles made here, which are
+// within 2u). With T teeth and S solid cells the spectra's largest values
+// are T and S and their 2-norms sqrt(N T) and sqrt(N S); the counts sum to
+// T S and none passes min(T, S). So, over the forward transforms, the
+// product and the way back, one count moves by at most
+//   e (sqrt(T) S + 2 T sqrt(S) + sqrt(T S min(T, S))) + O(e^2),
+// which transform_rounding_bound doubles (for the halves of the real rows'
+// spectra, which hold each value twice, and e^2). When that can reach 1/4
+// the search says nothing (the caller searches another way). Examples: the
+// lock of 3000 x 3000 with half its cells solid and a key of 1500 x 1500
+// with half its cells teeth: 5.1e-4; the largest input, 2^31 cells, on a
+// grid of 46656 x 46656: with all cells solid, keys of up to about 3,300,000
+// teeth; with half of them solid, up to about 10,000,000.
+//
+// Storage: the lock's spectrum, Mr x (Mc/2 + 1) complex values (8 bytes per
+// grid point), kept in SharedLock; each call one spectrum more and its
+// scratch (fourier.h), released at the end of the call.
+#include "core/search_by_transform.h"
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+#include <thread>
+#include <utility>
+
+#include "core/fourier.h"
+#include "core/search_cost.h"
+#include "text/storage.h"
+
+namespace {
+
+struct TurnedKey {
+  const Matrix* key;
+  Orientation turn;
+};
+
+// Teeth of the turned key's rows, in the order that reads the key as
+// entered along its rows.
+void fill_teeth(const void* source, int64_t first, int64_t count, const RowPlaces& places) {
+  const TurnedKey& turned = *static_cast<const TurnedKey*>(source);
+  const Matrix& key = *turned.key;
+  const int32_t width = turned_cols(key, turned.turn);
+  if (turned.turn == Orientation::turned_90 || turned.turn == Orientation::turned_270) {
+    for (int32_t j = 0; j < width; ++j)
+      for (int64_t t = 0; t < count; ++t)
+        if (turned_cell(key, turned.turn, static_cast<int32_t>(first + t), j) == 1)
+          cell_place(places, t, j) = 1;
+  } else {
+    for (int64_t t = 0; t < count; ++t)
+      for (int32_t j = 0; j < width; ++j)
+        if (turned_cell(key, turned.turn, static_cast<int32_t>(first + t), j) == 1)
+          cell_place(places, t, j) = 1;
+  }
+}
+
+void fill_solid(const void* source, int64_t first, int64_t count, const RowPlaces& places) {
+  const Matrix& lock = *static_cast<const Matrix*>(source);
+  for (int64_t t = 0; t < count; ++t) {
+    const int32_t* row = matrix_row(lock, static_cast<int32_t>(first + t));
+    double* to = (t % 2 == 0 ? places.even : places.odd) + t / 2;
+    for (int32_t c = 0; c < lock.cols; ++c)
+      to[static_cast<std::size_t>(c) * places.stride] = row[c] != 0 ? 1 : 0;
+  }
+}
+
+int64_t count_solid(const Matrix& lock) {
+  int64_t solid = 0;
+  for (int32_t r = 0; r < lock.rows; ++r) {
+    const int32_t* row = matrix_row(lock, r);
+    for (int32_t c = 0; c < lock.cols; ++c) solid += row[c] != 0;
+  }
+  return solid;
+}
+
+int64_t count_teeth(const Matrix& key) {
+  int64_t teeth = 0;
+  for (int32_t r = 0; r < key.rows; ++r) {
+    const int32_t* row = matrix_row(key, r);
+    for (int32_t c = 0; c < key.cols; ++c) teeth += row[c] == 1;
+  }
+  return teeth;
+}
+
+bool make_lock_transform(const Matrix& lock, SharedLock& shared) {
+  std::optional<FourierGrid> grid = make_fourier_grid(lock.rows, lock.cols);
+  if (!grid) return false;
+  Storage<double> spectrum = zeroed_storage<double>(spectrum_doubles(*grid));
+  std::optional<FourierScratch> scratch = make_fourier_scratch(*grid);
+  if (!spectrum || !scratch) return false;
+  forward_rows(*grid, fill_solid, &lock, lock.rows, spectrum.get(), *scratch);
+  forward_columns(*grid, spectrum.get(), *scratch);
+  shared.grid = std::move(*grid);
+  shared.spectrum = std::move(spectrum);
+  shared.solid_cells = count_solid(lock);
+  return true;
+}
+
+// Makes the lock's transform in `shared` unless some search did already;
+// the others wait for it meanwhile, giving way to other threads. Whether it
+// is there.
+bool have_lock_transform(const Matrix& lock, SharedLock& shared) {
+  int expected = SharedLock::not_tried;
+  if (!shared.state.compare_exchange_strong(expected, SharedLock::making, std::memory_order_acquire)) {
+    while (shared.state.load(std::memory_order_acquire) != SharedLock::tried) std::this_thread::yield();
+    return shared.made;
+  }
+  shared.made = make_lock_transform(lock, shared);
+  shared.state.store(SharedLock::tried, std::memory_order_release);
+  return shared.made;
+}
+
+// The first value below `below` in row offsets taken in order, at column
+// offsets 0 .. last_right.
+struct FirstFit {
+  int64_t last_right;
+  double below;
+  Placement found;
+};
+
+bool take_row_offset(void* taker, int64_t row, const double* values, std::size_t stride) {
+  FirstFit& fit = *static_cast<FirstFit*>(taker);
+  for (int64_t right = 0; right <= fit.last_right; ++right)
+    if (values[static_cast<std::size_t>(right) * stride] < fit.below) {
+      fit.found = {.right = static_cast<int32_t>(right), .down = static_cast<int32_t>(row)};
+      return true;
+    }
+  return false;
+}
+
+// A square root no smaller than that of x >= 0, by Newton's steps from
+// above: keyfit takes nothing from the mathematics library.
+double root_above(double x) {
+  double root = std::max(1.0, x);
+  for (;;) {
+    const double next = 0.5 * (root + x / root);
+    if (!(next < root)) break;
+    root = next;
+  }
+  return root * (1 + 0x1p-40);
+}
+
+}  // namespace
+
+double transform_rounding_bound(int64_t grid_rows, int64_t grid_cols, int64_t teeth, int64_t solid_cells) {
+  const int levels = std::bit_width(static_cast<uint64_t>(grid_rows - 1)) +
+                     std::bit_width(static_cast<uint64_t>(grid_cols - 1));
+  const double e = 8 * 0x1p-53 * levels;
+  const double t = static_cast<double>(teeth), s = static_cast<double>(solid_cells);
+  const double bound = e * (root_above(t) * s + 2 * t * root_above(s) + root_above(t * s * std::min(t, s)));
+  return 2 * bound;
+}
+
+bool lock_transform_made(SharedLock& shared) {
+  return shared.state.load(std::memory_order_acquire) == SharedLock::tried && shared.made;
+}
+
+int64_t transform_cost(int64_t lock_rows, int64_t lock_cols, bool lock_made) {
+  assert(lock_rows >= 1 && lock_cols >= 1);
+  const int64_t rows = fourier_size(lock_rows), cols = fourier_size(lock_cols);
+  const int64_t levels = std::bit_width(static_cast<uint64_t>(rows - 1)) +
+                         std::bit_width(static_cast<uint64_t>(cols - 1)) + transform_point_levels;
+  const int64_t transforms = transform_calls + (lock_made ? 0 : 1);
+  return rows * cols * levels * transform_level_cost / 16 * transforms;
+}
+
+std::optional<Placement> search_by_transform(const Matrix& lock, const Matrix& key, Orientation turn,
+                                             int64_t start, SharedLock& shared) {
+  const int64_t last_down = int64_t{lock.rows} - turned_rows(key, turn);
+  const int64_t last_right = int64_t{lock.cols} - turned_cols(key, turn);
+  assert(last_down >= 0 && last_right >= 0 && start >= 0);
+  const int64_t teeth = count_teeth(key);
+  assert(teeth > 0);
+  if (start > last_down) return Placement{};
+  if (!have_lock_transform(lock, shared)) return std::nullopt;
+  const FourierGrid& grid = shared.grid;
+  if (transform_rounding_bound(grid.rows, grid.cols, teeth, shared.solid_cells) >= 0.25) return std::nullopt;
+
+  Storage<double> spectrum = zeroed_storage<double>(spectrum_doubles(grid));
+  std::optional<FourierScratch> scratch = make_fourier_scratch(grid);
+  if (!spectrum || !scratch) return std::nullopt;
+  const TurnedKey turned = {.key = &key, .turn = turn};
+  forward_rows(grid, fill_teeth, &turned, turned_rows(key, turn), spectrum.get(), *scratch);
+  correlate_columns(grid, spectrum.get(), shared.spectrum.get(), *scratch);
+  FirstFit fit = {.last_right = last_right,
+                  .below = 0.5 * static_cast<double>(grid.rows) * static_cast<double>(grid.cols),
+                  .found = {}};
+  inverse_rows(grid, spectrum.get(), start, last_down + 1, take_row_offset, &fit, *scratch);
+  return fit.found;
+}

@@ -1,0 +1,33 @@
+// The search by one correlation through the Fourier transform: its cost is
+// bounded by the lock's size alone, whatever the key.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "core/matrix.h"
+#include "core/orientation.h"
+#include "core/search.h"
+
+// The first fit from row offset `start` on, of the key turned by `turn`
+// (read from the key as entered, through turned_cell of orientation.h), by
+// one correlation: topmost, then leftmost, or no fit. Nothing when its
+// storage cannot be had, or when rounding could hide the answer at these
+// sizes (transform_rounding_bound). The key has a tooth and, turned, is no
+// larger than the lock; start >= 0. Safe to call for the four orientations
+// at once from four threads with one SharedLock.
+std::optional<Placement> search_by_transform(const Matrix& lock, const Matrix& key, Orientation turn,
+                                             int64_t start, SharedLock& shared);
+
+// Word operations of one call of search_by_transform on a lock of
+// lock_rows x lock_cols (both >= 1), with the lock's transform made already
+// or not: the formula at the top of search_by_transform.cc.
+int64_t transform_cost(int64_t lock_rows, int64_t lock_cols, bool lock_made);
+
+// Whether the lock's transform is in `shared` already.
+bool lock_transform_made(SharedLock& shared);
+
+// The most by which rounding can move one value of the correlation, on a
+// grid of grid_rows x grid_cols, of `teeth` teeth with `solid_cells` solid
+// cells: the bound at the top of search_by_transform.cc.
+double transform_rounding_bound(int64_t grid_rows, int64_t grid_cols, int64_t teeth, int64_t solid_cells);

@@ -1,0 +1,224 @@
+// The transform of a real grid against the plain sums that define it, and
+// there and back again.
+#include "core/fourier.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool smooth(int64_t n) {
+  for (int64_t p : {2, 3, 5})
+    while (n % p == 0) n /= p;
+  return n == 1;
+}
+
+std::vector<int64_t> smooth_sizes(int64_t up_to) {
+  std::vector<int64_t> sizes;
+  for (int64_t n = 1; n <= up_to; ++n)
+    if (smooth(n)) sizes.push_back(n);
+  return sizes;
+}
+
+TEST(FourierSize, LeastSmoothSizeNotBelow) {
+  for (int64_t n = 1; n <= 5000; ++n) {
+    const int64_t size = fourier_size(n);
+    ASSERT_GE(size, n);
+    ASSERT_TRUE(smooth(size)) << n << " gave " << size;
+    for (int64_t m = n; m < size; ++m) ASSERT_FALSE(smooth(m)) << n << " gave " << size << ", not " << m;
+  }
+  struct Case {
+    int64_t count, want;
+  };
+  for (const Case& c : {Case{7, 8}, Case{11, 12}, Case{97, 100}, Case{3001, 3072}, Case{46341, 46656},
+                        Case{INT32_MAX, 2147483648}, Case{2147483649, 2149908480}})
+    EXPECT_EQ(fourier_size(c.count), c.want) << c.count;
+}
+
+using Grid = std::vector<std::vector<double>>;
+
+struct GridSource {
+  const Grid* grid;
+};
+
+void fill_grid(const void* source, int64_t first, int64_t count, const RowPlaces& places) {
+  const Grid& grid = *static_cast<const GridSource*>(source)->grid;
+  for (int64_t t = 0; t < count; ++t)
+    for (std::size_t c = 0; c < grid[first + t].size(); ++c) cell_place(places, t, c) = grid[first + t][c];
+}
+
+Grid random_grid(int64_t rows, int64_t cols, std::mt19937& random) {
+  std::uniform_real_distribution<double> value(-1, 1);
+  Grid grid(rows, std::vector<double>(cols));
+  for (auto& row : grid)
+    for (double& cell : row) cell = value(random);
+  return grid;
+}
+
+// e^(-2 pi i k / n) for every k < n, in long double.
+std::vector<std::complex<long double>> roots(int64_t n) {
+  std::vector<std::complex<long double>> all(n);
+  for (int64_t k = 0; k < n; ++k) all[k] = std::polar(1.0L, -2 * std::acos(-1.0L) * k / n);
+  return all;
+}
+
+// The sum that defines value [u][v], in long double: rows, then columns.
+std::vector<std::complex<long double>> plain_spectrum(const Grid& grid, int64_t half_cols) {
+  const int64_t rows = grid.size(), cols = grid[0].size();
+  const auto row_roots = roots(cols), column_roots = roots(rows);
+  std::vector<std::complex<long double>> by_rows(rows * half_cols), spectrum(rows * half_cols);
+  for (int64_t r = 0; r < rows; ++r)
+    for (int64_t v = 0; v < half_cols; ++v) {
+      std::complex<long double> sum = 0;
+      for (int64_t c = 0; c < cols; ++c)
+        sum += static_cast<long double>(grid[r][c]) * row_roots[v * c % cols];
+      by_rows[r * half_cols + v] = sum;
+    }
+  for (int64_t u = 0; u < rows; ++u)
+    for (int64_t v = 0; v < half_cols; ++v) {
+      std::complex<long double> sum = 0;
+      for (int64_t r = 0; r < rows; ++r) sum += by_rows[r * half_cols + v] * column_roots[u * r % rows];
+      spectrum[u * half_cols + v] = sum;
+    }
+  return spectrum;
+}
+
+struct Collected {
+  int64_t cols = 0;
+  std::vector<std::vector<double>> rows;
+  int64_t first = 0;
+  int64_t stop_after = -1;  // rows taken before saying stop; -1: never
+};
+
+bool collect(void* taker, int64_t row, const double* values, std::size_t stride) {
+  Collected& c = *static_cast<Collected*>(taker);
+  EXPECT_EQ(row, c.first + static_cast<int64_t>(c.rows.size()));
+  std::vector<double> taken;
+  for (int64_t k = 0; k < c.cols; ++k) taken.push_back(values[static_cast<std::size_t>(k) * stride]);
+  c.rows.push_back(taken);
+  return static_cast<int64_t>(c.rows.size()) == c.stop_after;
+}
+
+// The grid's spectrum, checked against the plain sums; then back, checked
+// against the grid.
+void check_there_and_back(int64_t rows, int64_t cols, std::mt19937& random, const std::string& name) {
+  const Grid grid = random_grid(rows, cols, random);
+  FourierGrid plans = *make_fourier_grid(rows, cols);
+  ASSERT_EQ(plans.rows, rows);
+  ASSERT_EQ(plans.cols, cols);
+  FourierScratch scratch = *make_fourier_scratch(plans);
+  std::vector<double> spectrum(spectrum_doubles(plans));
+  const GridSource source = {&grid};
+  forward_rows(plans, fill_grid, &source, rows, spectrum.data(), scratch);
+  forward_columns(plans, spectrum.data(), scratch);
+  const auto want = plain_spectrum(grid, plans.half_cols);
+  // Each value is a sum of rows x cols values below 1.
+  const double tolerance = 1e-14 * static_cast<double>(rows * cols);
+  for (int64_t u = 0; u < rows; ++u)
+    for (int64_t v = 0; v < plans.half_cols; ++v) {
+      const SpectrumIndex at = spectrum_index(plans, u, v);
+      const std::complex<long double> value = want[u * plans.half_cols + v];
+      ASSERT_NEAR(spectrum[at.real], static_cast<double>(value.real()), tolerance)
+          << name << " at " << u << "," << v;
+      ASSERT_NEAR(spectrum[at.imaginary], static_cast<double>(value.imag()), tolerance)
+          << name << " at " << u << "," << v;
+    }
+  inverse_columns(plans, spectrum.data(), scratch);
+  Collected back;
+  back.cols = cols;
+  inverse_rows(plans, spectrum.data(), 0, rows, collect, &back, scratch);
+  ASSERT_EQ(static_cast<int64_t>(back.rows.size()), rows) << name;
+  for (int64_t r = 0; r < rows; ++r)
+    for (int64_t c = 0; c < cols; ++c)
+      ASSERT_NEAR(back.rows[r][c], grid[r][c] * rows * cols, tolerance) << name << " cell " << r << "," << c;
+}
+
+TEST(Fourier, EverySmallGridAgainstThePlainSums) {
+  std::mt19937 random(1);
+  for (int64_t rows : smooth_sizes(30))
+    for (int64_t cols : smooth_sizes(30))
+      check_there_and_back(rows, cols, random, std::to_string(rows) + " x " + std::to_string(cols));
+}
+
+// Lengths with many steps of every radix, as rows and as columns.
+TEST(Fourier, LongRowsAndColumnsAgainstThePlainSums) {
+  std::mt19937 random(2);
+  for (int64_t n : {32, 64, 128, 243, 250, 360, 625, 729, 768, 1000, 1024, 1125})
+    for (int64_t other : {1, 2, 3}) {
+      check_there_and_back(other, n, random, "1 row of " + std::to_string(n) + ", " + std::to_string(other));
+      check_there_and_back(n, other, random,
+                           "1 column of " + std::to_string(n) + ", " + std::to_string(other));
+    }
+}
+
+// Rows below filled_rows are 0; the way back gives rows first .. end - 1
+// and stops where the taker says.
+TEST(Fourier, FilledRowsAndPartOfTheWayBack) {
+  std::mt19937 random(3);
+  for (int64_t rows : {1, 5, 9, 40, 45})
+    for (int64_t filled = 0; filled <= rows; filled += (rows + 3) / 4) {
+      const int64_t cols = 15;
+      Grid grid = random_grid(rows, cols, random);
+      for (int64_t r = filled; r < rows; ++r) grid[r].assign(cols, 0);
+      FourierGrid plans = *make_fourier_grid(rows, cols);
+      FourierScratch scratch = *make_fourier_scratch(plans);
+      std::vector<double> spectrum(spectrum_doubles(plans));
+      const GridSource source = {&grid};
+      forward_rows(plans, fill_grid, &source, filled, spectrum.data(), scratch);
+      forward_columns(plans, spectrum.data(), scratch);
+      inverse_columns(plans, spectrum.data(), scratch);
+      Collected back;
+      back.cols = cols;
+      back.first = rows / 3;
+      back.stop_after = rows / 2;
+      inverse_rows(plans, spectrum.data(), back.first, rows, collect, &back, scratch);
+      const std::string name = std::to_string(rows) + " rows, " + std::to_string(filled) + " filled";
+      ASSERT_EQ(static_cast<int64_t>(back.rows.size()),
+                back.stop_after > 0 ? std::min(back.stop_after, rows - back.first) : rows - back.first)
+          << name;
+      for (std::size_t t = 0; t < back.rows.size(); ++t)
+        for (int64_t c = 0; c < cols; ++c)
+          ASSERT_NEAR(back.rows[t][c], grid[back.first + t][c] * rows * cols, 1e-11) << name << " row " << t;
+    }
+}
+
+// The correlation of two grids against its sum: value [d][r] is the sum
+// over cells [i][j] of a[i][j] b[(d + i) mod rows][(r + j) mod cols].
+TEST(Fourier, CorrelationAgainstItsSum) {
+  std::mt19937 random(4);
+  for (int64_t rows : {1, 2, 6, 7, 11, 16, 25})
+    for (int64_t cols : {1, 3, 8, 9, 13, 20}) {
+      FourierGrid plans = *make_fourier_grid(rows, cols);
+      const Grid a = random_grid(plans.rows, plans.cols, random),
+                 b = random_grid(plans.rows, plans.cols, random);
+      FourierScratch scratch = *make_fourier_scratch(plans);
+      std::vector<double> spectrum(spectrum_doubles(plans)), other(spectrum_doubles(plans));
+      const GridSource from_a = {&a}, from_b = {&b};
+      forward_rows(plans, fill_grid, &from_b, plans.rows, other.data(), scratch);
+      forward_columns(plans, other.data(), scratch);
+      forward_rows(plans, fill_grid, &from_a, plans.rows, spectrum.data(), scratch);
+      correlate_columns(plans, spectrum.data(), other.data(), scratch);
+      Collected back;
+      back.cols = plans.cols;
+      inverse_rows(plans, spectrum.data(), 0, plans.rows, collect, &back, scratch);
+      const std::string name = std::to_string(plans.rows) + " x " + std::to_string(plans.cols);
+      ASSERT_EQ(static_cast<int64_t>(back.rows.size()), plans.rows) << name;
+      const double n = static_cast<double>(plans.rows * plans.cols);
+      for (int64_t d = 0; d < plans.rows; ++d)
+        for (int64_t r = 0; r < plans.cols; ++r) {
+          double sum = 0;
+          for (int64_t i = 0; i < plans.rows; ++i)
+            for (int64_t j = 0; j < plans.cols; ++j)
+              sum += a[i][j] * b[(d + i) % plans.rows][(r + j) % plans.cols];
+          ASSERT_NEAR(back.rows[d][r], sum * n, 1e-12 * n * n) << name << " at " << d << "," << r;
+        }
+    }
+}
+
+}  // namespace

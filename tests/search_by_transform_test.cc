@@ -1,0 +1,320 @@
+// The search by transform against the plain search, on one thread and on
+// four at once, and its rounding on the largest locks the tests can build.
+#include "core/search_by_transform.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/fourier.h"
+#include "core/orientation.h"
+#include "plain_search.h"
+
+namespace {
+
+std::string shown(Placement p) { return std::to_string(p.right) + "," + std::to_string(p.down); }
+std::string shown(std::optional<Placement> p) { return p ? shown(*p) : "nothing"; }
+
+constexpr Orientation turns[] = {Orientation::as_entered, Orientation::turned_90, Orientation::turned_180,
+                                 Orientation::turned_270};
+
+Matrix turned_copy(const Matrix& key, Orientation turn) {
+  switch (turn) {
+    case Orientation::turned_90:
+      return *rotate_90(key);
+    case Orientation::turned_180:
+      return *rotate_180(key);
+    case Orientation::turned_270:
+      return *rotate_270(key);
+    default:
+      return *rotate_180(*rotate_180(key));
+  }
+}
+
+// The plain search from row offset `start` on: on the lock without its
+// first `start` rows.
+Placement plain_from(const Matrix& lock, const Matrix& turned, int64_t start) {
+  if (start >= lock.rows) return {};
+  Matrix below = *make_matrix(lock.rows - static_cast<int32_t>(start), lock.cols);
+  for (int32_t r = 0; r < below.rows; ++r)
+    for (int32_t c = 0; c < lock.cols; ++c)
+      matrix_row(below, r)[c] = matrix_row(lock, r + static_cast<int32_t>(start))[c];
+  Placement p = plain_find_placement(below, turned);
+  if (p.down >= 0) p.down += static_cast<int32_t>(start);
+  return p;
+}
+
+// Cells from `values`, mostly the first.
+Matrix random_matrix(int32_t rows, int32_t cols, const std::vector<int32_t>& values, double first_share,
+                     std::mt19937& random) {
+  std::uniform_real_distribution<double> share(0, 1);
+  std::uniform_int_distribution<std::size_t> other(1, values.size() - 1);
+  Matrix m = *make_matrix(rows, cols);
+  for (int32_t r = 0; r < rows; ++r)
+    for (int32_t c = 0; c < cols; ++c)
+      matrix_row(m, r)[c] = share(random) < first_share ? values[0] : values[other(random)];
+  return m;
+}
+
+bool has_tooth(const Matrix& key) {
+  for (int32_t r = 0; r < key.rows; ++r)
+    for (int32_t c = 0; c < key.cols; ++c)
+      if (matrix_row(key, r)[c] == 1) return true;
+  return false;
+}
+
+// Sizes of 2, 3 and 5 only, and sizes the grid must pad.
+constexpr int32_t sizes[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17, 25, 31, 97};
+
+TEST(SearchByTransform, RandomLocksAndKeysAgainstThePlainSearch) {
+  std::mt19937 random(7);
+  std::uniform_int_distribution<std::size_t> size(0, std::size(sizes) - 1);
+  for (int trial = 0; trial < 600; ++trial) {
+    const int32_t lock_rows = sizes[size(random)], lock_cols = sizes[size(random)];
+    const int32_t key_rows = std::uniform_int_distribution<int32_t>(1, std::min(lock_rows, 9))(random);
+    const int32_t key_cols = std::uniform_int_distribution<int32_t>(1, std::min(lock_cols, 9))(random);
+    // Open cells (0) most often, and solid ones of other values than 1.
+    const Matrix lock =
+        random_matrix(lock_rows, lock_cols, {0, 1, 2, -3, 7, INT32_MIN}, 0.85 + 0.1 * (trial % 2), random);
+    Matrix key = random_matrix(key_rows, key_cols, {0, 1, 2, -1, 5}, 0.6, random);
+    if (!has_tooth(key)) matrix_row(key, key_rows / 2)[key_cols / 2] = 1;
+    SharedLock shared;
+    for (Orientation turn : turns) {
+      const Matrix turned = turned_copy(key, turn);
+      if (turned.rows > lock.rows || turned.cols > lock.cols) continue;
+      for (int64_t start :
+           {int64_t{0}, int64_t{1}, int64_t{lock_rows / 2}, int64_t{lock_rows - turned.rows}}) {
+        const std::string name = "trial " + std::to_string(trial) + ", lock " + std::to_string(lock_rows) +
+                                 " x " + std::to_string(lock_cols) + ", key " + std::to_string(key_rows) +
+                                 " x " + std::to_string(key_cols) + ", turned " +
+                                 std::to_string(static_cast<int>(turn)) + ", from " + std::to_string(start);
+        ASSERT_EQ(shown(search_by_transform(lock, key, turn, start, shared)),
+                  shown(plain_from(lock, turned, start)))
+            << name;
+      }
+    }
+  }
+}
+
+TEST(SearchByTransform, HandMadeCases) {
+  struct Case {
+    const char* name;
+    std::vector<std::vector<int32_t>> lock, key;
+    Orientation turn;
+    int64_t start;
+    Placement want;
+  };
+  const Case cases[] = {
+      {"top before left", {{1, 0}, {0, 1}}, {{1}}, Orientation::as_entered, 0, {1, 0}},
+      {"from row 1", {{1, 0}, {0, 1}}, {{1}}, Orientation::as_entered, 1, {0, 1}},
+      {"start past the last row offset", {{0, 0}, {0, 0}}, {{1}, {1}}, Orientation::as_entered, 1, {-1, -1}},
+      {"key as large as the lock", {{0, 0}, {0, 5}}, {{1, 1}, {1, 0}}, Orientation::as_entered, 0, {0, 0}},
+      {"turned 90 into a row", {{0, 0, 0}, {1, 1, 1}}, {{1}, {1}, {1}}, Orientation::turned_90, 0, {0, 0}},
+      {"turned 180, empty cell over solid", {{-1, 0}}, {{1, 2}}, Orientation::turned_180, 0, {0, 0}},
+      {"turned 270, nothing fits", {{0, 1}}, {{1}, {1}}, Orientation::turned_270, 0, {-1, -1}},
+      {"only the last placement", {{1, 1, 1}, {1, 1, 0}}, {{1}}, Orientation::as_entered, 0, {2, 1}},
+  };
+  for (const Case& c : cases) {
+    Matrix lock = *make_matrix(static_cast<int32_t>(c.lock.size()), static_cast<int32_t>(c.lock[0].size()));
+    Matrix key = *make_matrix(static_cast<int32_t>(c.key.size()), static_cast<int32_t>(c.key[0].size()));
+    for (int32_t r = 0; r < lock.rows; ++r)
+      for (int32_t col = 0; col < lock.cols; ++col) matrix_row(lock, r)[col] = c.lock[r][col];
+    for (int32_t r = 0; r < key.rows; ++r)
+      for (int32_t col = 0; col < key.cols; ++col) matrix_row(key, r)[col] = c.key[r][col];
+    SharedLock shared;
+    EXPECT_EQ(shown(search_by_transform(lock, key, c.turn, c.start, shared)), shown(c.want)) << c.name;
+  }
+}
+
+// Four searches at once on one SharedLock: the first makes the lock's
+// transform, the others wait for it; each gives what it gives alone.
+TEST(SearchByTransform, FourThreadsOnOneSharedLock) {
+  std::mt19937 random(11);
+  for (int trial = 0; trial < 40; ++trial) {
+    const int32_t side = 20 + trial;
+    const Matrix lock = random_matrix(side, side + 7, {0, 1, 3}, 0.9, random);
+    const Matrix key = random_matrix(4 + trial % 3, 3, {0, 1}, 0.7, random);
+    if (!has_tooth(key)) continue;
+    std::optional<Placement> alone[4], together[4];
+    for (int i = 0; i < 4; ++i) {
+      SharedLock own;
+      alone[i] = search_by_transform(lock, key, turns[i], 0, own);
+    }
+    SharedLock shared;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i)
+      threads.emplace_back([&, i] { together[i] = search_by_transform(lock, key, turns[i], 0, shared); });
+    for (std::thread& t : threads) t.join();
+    EXPECT_TRUE(lock_transform_made(shared));
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(shown(together[i]), shown(alone[i])) << "trial " << trial << ", orientation " << i;
+      EXPECT_EQ(shown(alone[i]), shown(plain_from(lock, turned_copy(key, turns[i]), 0))) << "trial " << trial;
+    }
+  }
+}
+
+TEST(SearchByTransform, CostOfACall) {
+  EXPECT_GT(transform_cost(3000, 3000, false), transform_cost(3000, 3000, true));
+  EXPECT_GT(transform_cost(3000, 3000, true), transform_cost(1500, 1500, true));
+  EXPECT_GT(transform_cost(1, 1, true), 0);
+  // Padded to 3072 x 3072: the cost is the grid's.
+  EXPECT_EQ(transform_cost(3001, 3001, true), transform_cost(3072, 3072, true));
+}
+
+// The bound, at the sizes the note at the top of search_by_transform.cc
+// gives: well below 1/4 at 3000 x 3000; the largest input refused where its
+// key has as many teeth as the note says it may not.
+TEST(SearchByTransform, RoundingBound) {
+  const int64_t half_lock = 3000 * 3000 / 2, half_key = 1500 * 1500 / 2;
+  EXPECT_LT(transform_rounding_bound(3000, 3000, half_key, half_lock), 1e-3);
+  const int64_t largest = int64_t{1} << 31;
+  EXPECT_LT(transform_rounding_bound(46656, 46656, 3200000, largest), 0.25);
+  EXPECT_GE(transform_rounding_bound(46656, 46656, 3500000, largest), 0.25);
+  EXPECT_LT(transform_rounding_bound(46656, 46656, 9500000, largest / 2), 0.25);
+  EXPECT_GE(transform_rounding_bound(46656, 46656, 10500000, largest / 2), 0.25);
+  EXPECT_GE(transform_rounding_bound(46656, 46656, largest / 4, largest), 0.25);
+}
+
+// The adversary of the search a row offset at a time: a lock solid on a
+// diagonal lattice, (r + c) even; a checkerboard key, teeth on (i + j) odd,
+// with a tooth at two opposite corners too, so nothing fits.
+Matrix lattice_lock(int32_t side) {
+  Matrix lock = *make_matrix(side, side);
+  for (int32_t r = 0; r < side; ++r)
+    for (int32_t c = 0; c < side; ++c) matrix_row(lock, r)[c] = (r + c) % 2 == 0 ? 1 : 0;
+  return lock;
+}
+
+Matrix corner_key(int32_t side) {
+  Matrix key = *make_matrix(side, side);
+  for (int32_t i = 0; i < side; ++i)
+    for (int32_t j = 0; j < side; ++j) matrix_row(key, i)[j] = (i + j) % 2 == 1 ? 1 : 0;
+  matrix_row(key, 0)[0] = 1;
+  matrix_row(key, side - 1)[side - 1] = 1;
+  return key;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// At 3000 x 3000 with a key of 1500 x 1500, against the plain search,
+// which clashes at the first or second tooth of every placement here.
+// Under the sanitizers and qemu-user the full size takes minutes: 750 only.
+#if defined(KEYFIT_SANITIZED) || defined(KEYFIT_EMULATOR)
+constexpr int32_t lattice_sides[] = {750};
+constexpr int64_t largest_side = 750;
+#else
+constexpr int32_t lattice_sides[] = {750, 3000};
+constexpr int64_t largest_side = 3000;
+#endif
+
+TEST(SearchByTransform, DiagonalLatticeAtFullSize) {
+  for (int32_t side : lattice_sides) {
+    const Matrix lock = lattice_lock(side);
+    Matrix key = corner_key(side / 2);
+    SharedLock shared;
+    for (Orientation turn : turns) {
+      const auto start = std::chrono::steady_clock::now();
+      const std::optional<Placement> found = search_by_transform(lock, key, turn, 0, shared);
+      const double took = seconds_since(start);
+      std::printf("lattice %d, key turned %d: %.3f s\n", side, static_cast<int>(turn), took);
+      EXPECT_EQ(shown(found), shown(plain_find_placement(lock, turned_copy(key, turn)))) << side;
+    }
+    // One open placement, as far down and right as can be.
+    matrix_row(key, side / 2 - 1)[side / 2 - 1] = 0;
+    SharedLock again;
+    EXPECT_EQ(shown(search_by_transform(lock, key, Orientation::as_entered, 0, again)),
+              shown(plain_find_placement(lock, key)))
+        << side << ", one corner";
+  }
+}
+
+// The values of the correlation on the largest grids the tests build, at
+// every placement: their distance from the nearest whole number is their
+// rounding error (the bound keeps it below 1/2), which stays far below the
+// bound.
+struct Worst {
+  int64_t last;  // the last row and column offset
+  double scale;
+  double error = 0;
+};
+
+bool take_worst(void* taker, int64_t, const double* values, std::size_t stride) {
+  Worst& worst = *static_cast<Worst*>(taker);
+  for (int64_t right = 0; right <= worst.last; ++right) {
+    const double count = values[static_cast<std::size_t>(right) * stride] / worst.scale;
+    worst.error = std::max(worst.error, std::abs(count - std::nearbyint(count)));
+  }
+  return false;
+}
+
+// A square grid of side cells whose cell [r][c] is 1 where `one` says.
+struct Cells {
+  int64_t side;
+  bool (*one)(int64_t r, int64_t c);
+};
+
+void fill_cells(const void* source, int64_t first, int64_t count, const RowPlaces& places) {
+  const Cells& cells = *static_cast<const Cells*>(source);
+  for (int64_t t = 0; t < count && first + t < cells.side; ++t)
+    for (int64_t c = 0; c < cells.side; ++c)
+      if (cells.one(first + t, c)) cell_place(places, t, c) = 1;
+}
+
+// A hash of the cell, as random as the test needs.
+bool random_half(int64_t r, int64_t c) {
+  uint64_t h =
+      static_cast<uint64_t>(r) * 0x9E3779B97F4A7C15u ^ static_cast<uint64_t>(c) * 0xC2B2AE3D27D4EB4Fu;
+  h ^= h >> 29;
+  h *= 0xBF58476D1CE4E5B9u;
+  return (h >> 40) & 1;
+}
+
+TEST(SearchByTransform, RoundingOnTheLargestGridsBuilt) {
+  struct Case {
+    const char* name;
+    Cells lock, key;
+  };
+  const int64_t side = largest_side, key_side = largest_side / 2;
+  auto all = [](int64_t, int64_t) { return true; };
+  auto lattice = [](int64_t r, int64_t c) { return (r + c) % 2 == 0; };
+  const Case cases[] = {
+      {"all solid, all teeth", {side, all}, {key_side, all}},
+      {"diagonal lattice, checkerboard key", {side, lattice}, {key_side, lattice}},
+      {"random halves", {side, random_half}, {key_side, random_half}},
+      {"random half of the lock, all teeth", {side, random_half}, {key_side, all}},
+  };
+  FourierGrid grid = *make_fourier_grid(side, side);
+  FourierScratch scratch = *make_fourier_scratch(grid);
+  for (const Case& c : cases) {
+    int64_t teeth = 0, solid = 0;
+    for (int64_t r = 0; r < side; ++r)
+      for (int64_t col = 0; col < side; ++col) {
+        solid += c.lock.one(r, col);
+        teeth += r < key_side && col < key_side && c.key.one(r, col);
+      }
+    std::vector<double> lock(spectrum_doubles(grid)), key(spectrum_doubles(grid));
+    forward_rows(grid, fill_cells, &c.lock, side, lock.data(), scratch);
+    forward_columns(grid, lock.data(), scratch);
+    forward_rows(grid, fill_cells, &c.key, key_side, key.data(), scratch);
+    correlate_columns(grid, key.data(), lock.data(), scratch);
+    Worst worst = {.last = side - key_side, .scale = static_cast<double>(side * side)};
+    inverse_rows(grid, key.data(), 0, side - key_side + 1, take_worst, &worst, scratch);
+    const double bound = transform_rounding_bound(side, side, teeth, solid);
+    std::printf("%s: error %.3g, bound %.3g\n", c.name, worst.error, bound);
+    EXPECT_LT(worst.error, bound / 100) << c.name;
+    EXPECT_LT(bound, 0.25) << c.name;
+  }
+}
+
+}  // namespace

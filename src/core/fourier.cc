@@ -149,13 +149,13 @@ Complex<T> turned(Complex<T> a, double wr, double wi) {
 
 // The p-point transforms, y[u] = sum over t of a[t] e^(-2 pi i t u / p).
 template <typename T>
-void transform_2(const Complex<T>* a, Complex<T>* y) {
+[[gnu::always_inline]] inline void transform_2(const Complex<T>* a, Complex<T>* y) {
   y[0] = a[0] + a[1];
   y[1] = a[0] - a[1];
 }
 
 template <typename T>
-void transform_4(const Complex<T>* a, Complex<T>* y) {
+[[gnu::always_inline]] inline void transform_4(const Complex<T>* a, Complex<T>* y) {
   const Complex<T> t0 = a[0] + a[2], t1 = a[0] - a[2], t2 = a[1] + a[3], t3 = a[1] - a[3];
   y[0] = t0 + t2;
   y[1] = t1 + times_minus_i(t3);
@@ -164,7 +164,7 @@ void transform_4(const Complex<T>* a, Complex<T>* y) {
 }
 
 template <typename T>
-void transform_3(const Complex<T>* a, Complex<T>* y) {
+[[gnu::always_inline]] inline void transform_3(const Complex<T>* a, Complex<T>* y) {
   const Complex<T> sum = a[1] + a[2];
   const Complex<T> c = a[0] - scaled(sum, 0.5);
   // d = -sin(2 pi / 3) (a1 - a2): y1 = c + i d, y2 = c - i d.
@@ -175,7 +175,7 @@ void transform_3(const Complex<T>* a, Complex<T>* y) {
 }
 
 template <typename T>
-void transform_5(const Complex<T>* a, Complex<T>* y) {
+[[gnu::always_inline]] inline void transform_5(const Complex<T>* a, Complex<T>* y) {
   const Complex<T> s1 = a[1] + a[4], s2 = a[2] + a[3], d1 = a[1] - a[4], d2 = a[2] - a[3];
   y[0] = a[0] + s1 + s2;
   // y1, y4 = c1 -+ i e1 and y2, y3 = c2 -+ i e2.
@@ -190,7 +190,7 @@ void transform_5(const Complex<T>* a, Complex<T>* y) {
 }
 
 template <int P, typename T>
-void transform_p(const Complex<T>* a, Complex<T>* y) {
+[[gnu::always_inline]] inline void transform_p(const Complex<T>* a, Complex<T>* y) {
   if constexpr (P == 2) transform_2(a, y);
   if constexpr (P == 3) transform_3(a, y);
   if constexpr (P == 4) transform_4(a, y);
@@ -211,7 +211,7 @@ struct Butterfly {
 
 // The butterfly over values q (and q + 1 for a Pair) of its inputs.
 template <int P, bool Turned, typename T>
-void butterfly_at(const Butterfly<P>& b, std::size_t q) {
+[[gnu::always_inline]] inline void butterfly_at(const Butterfly<P>& b, std::size_t q) {
   Complex<T> a[P], y[P];
   for (int t = 0; t < P; ++t) a[t] = {load<T>(b.from_re[t] + q), load<T>(b.from_im[t] + q)};
   transform_p<P>(a, y);

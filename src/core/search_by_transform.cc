@@ -13,10 +13,11 @@
 // transformed.
 //
 // Cost, in word operations (search_cost.h), for a grid of G = Mr x Mc
-// points and b = bit_width(Mr - 1) + bit_width(Mc - 1) binary levels:
-//   one call: transform_calls G (b + transform_point_levels) / transform_points_per_level_cost
-//   the lock's transform, once: transform_lock G (b + transform_point_levels) / ...
-// (see transform_cost).
+// points over b = bit_width(Mr - 1) + bit_width(Mc - 1) binary levels: a
+// call costs
+//   G (b + transform_point_levels) transform_level_cost / 16
+// and the lock's transform, made once for the four orientations, as much
+// again (transform_cost). Whatever the key, the start and the cells.
 //
 // Rounding. The values are N = Mr x Mc times the counts, which are whole;
 // the first value below N / 2 at a valid placement is the fit. A transform of
@@ -187,8 +188,7 @@ int64_t transform_cost(int64_t lock_rows, int64_t lock_cols, bool lock_made) {
   const int64_t rows = fourier_size(lock_rows), cols = fourier_size(lock_cols);
   const int64_t levels = std::bit_width(static_cast<uint64_t>(rows - 1)) +
                          std::bit_width(static_cast<uint64_t>(cols - 1)) + transform_point_levels;
-  const int64_t transforms = transform_calls + (lock_made ? 0 : 1);
-  return rows * cols * levels * transform_level_cost / 16 * transforms;
+  return rows * cols * levels * transform_level_cost / 16 * (lock_made ? 1 : 2);
 }
 
 std::optional<Placement> search_by_transform(const Matrix& lock, const Matrix& key, Orientation turn,

@@ -20,8 +20,9 @@ std::optional<Placement> search_by_transform(const Matrix& lock, const Matrix& k
                                              int64_t start, SharedLock& shared);
 
 // Word operations of one call of search_by_transform on a lock of
-// lock_rows x lock_cols (both >= 1), with the lock's transform made already
-// or not: the formula at the top of search_by_transform.cc.
+// lock_rows x lock_cols (the lock's own sizes, both >= 1), with the lock's
+// transform made already or not: the formula at the top of
+// search_by_transform.cc.
 int64_t transform_cost(int64_t lock_rows, int64_t lock_cols, bool lock_made);
 
 // Whether the lock's transform is in `shared` already.

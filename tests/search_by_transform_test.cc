@@ -303,13 +303,16 @@ TEST(SearchByTransform, RoundingOnTheLargestGridsBuilt) {
         solid += c.lock.one(r, col);
         teeth += r < key_side && col < key_side && c.key.one(r, col);
       }
-    std::vector<double> lock(spectrum_doubles(grid)), key(spectrum_doubles(grid));
-    forward_rows(grid, fill_cells, &c.lock, side, lock.data(), scratch);
-    forward_columns(grid, lock.data(), scratch);
-    forward_rows(grid, fill_cells, &c.key, key_side, key.data(), scratch);
-    correlate_columns(grid, key.data(), lock.data(), scratch);
+    std::vector<double> lock_values(spectrum_doubles(grid, grid.rows)),
+        key_values(spectrum_doubles(grid, grid.rows));
+    const SpectrumRows lock = whole_spectrum(grid, lock_values.data()),
+                       key = whole_spectrum(grid, key_values.data());
+    forward_rows(grid, fill_cells, &c.lock, side, lock, scratch);
+    forward_columns(grid, lock, scratch);
+    forward_rows(grid, fill_cells, &c.key, key_side, key, scratch);
+    correlate_columns(grid, key, key_side, lock, key, scratch);
     Worst worst = {.last = side - key_side, .scale = static_cast<double>(side * side)};
-    inverse_rows(grid, key.data(), 0, side - key_side + 1, take_worst, &worst, scratch);
+    inverse_rows(grid, key, 0, side - key_side + 1, take_worst, &worst, scratch);
     const double bound = transform_rounding_bound(side, side, teeth, solid);
     std::printf("%s: error %.3g, bound %.3g\n", c.name, worst.error, bound);
     EXPECT_LT(worst.error, bound / 100) << c.name;

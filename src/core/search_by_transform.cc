@@ -39,8 +39,10 @@
 // teeth; with half of them solid, up to about 10,000,000.
 //
 // Storage: the lock's spectrum, Mr x (Mc/2 + 1) complex values (8 bytes per
-// grid point), kept in SharedLock; each call one spectrum more and its
-// scratch (fourier.h), released at the end of the call.
+// grid point), kept in SharedLock; each call as many rows of a spectrum as
+// the more of the key's rows and the row offsets searched (so half of one
+// for a key of half the lock's side), and its scratch (fourier.h), released
+// at the end of the call.
 #include "core/search_by_transform.h"
 
 #include <algorithm>
@@ -113,11 +115,12 @@ int64_t count_teeth(const Matrix& key) {
 bool make_lock_transform(const Matrix& lock, SharedLock& shared) {
   std::optional<FourierGrid> grid = make_fourier_grid(lock.rows, lock.cols);
   if (!grid) return false;
-  Storage<double> spectrum = zeroed_storage<double>(spectrum_doubles(*grid));
+  Storage<double> spectrum = zeroed_storage<double>(spectrum_doubles(*grid, grid->rows));
   std::optional<FourierScratch> scratch = make_fourier_scratch(*grid);
   if (!spectrum || !scratch) return false;
-  forward_rows(*grid, fill_solid, &lock, lock.rows, spectrum.get(), *scratch);
-  forward_columns(*grid, spectrum.get(), *scratch);
+  const SpectrumRows whole = whole_spectrum(*grid, spectrum.get());
+  forward_rows(*grid, fill_solid, &lock, lock.rows, whole, *scratch);
+  forward_columns(*grid, whole, *scratch);
   shared.grid = std::move(*grid);
   shared.spectrum = std::move(spectrum);
   shared.solid_cells = count_solid(lock);
@@ -203,15 +206,22 @@ std::optional<Placement> search_by_transform(const Matrix& lock, const Matrix& k
   const FourierGrid& grid = shared.grid;
   if (transform_rounding_bound(grid.rows, grid.cols, teeth, shared.solid_cells) >= 0.25) return std::nullopt;
 
-  Storage<double> spectrum = zeroed_storage<double>(spectrum_doubles(grid));
+  // The key's rows 0 .. h - 1 in, row offsets start .. last_down out, in one
+  // spectrum of as many rows as the more of the two.
+  const int64_t key_rows = turned_rows(key, turn);
+  const int64_t held = std::max(key_rows, last_down + 1 - start);
+  Storage<double> spectrum = zeroed_storage<double>(spectrum_doubles(grid, held));
   std::optional<FourierScratch> scratch = make_fourier_scratch(grid);
   if (!spectrum || !scratch) return std::nullopt;
   const TurnedKey turned = {.key = &key, .turn = turn};
-  forward_rows(grid, fill_teeth, &turned, turned_rows(key, turn), spectrum.get(), *scratch);
-  correlate_columns(grid, spectrum.get(), shared.spectrum.get(), *scratch);
+  const SpectrumRows teeth_rows = {.values = spectrum.get(), .first = 0, .count = held};
+  const SpectrumRows offset_rows = {.values = spectrum.get(), .first = start, .count = held};
+  forward_rows(grid, fill_teeth, &turned, key_rows, teeth_rows, *scratch);
+  correlate_columns(grid, teeth_rows, key_rows, whole_spectrum(grid, shared.spectrum.get()), offset_rows,
+                    *scratch);
   FirstFit fit = {.last_right = last_right,
                   .below = 0.5 * static_cast<double>(grid.rows) * static_cast<double>(grid.cols),
                   .found = {}};
-  inverse_rows(grid, spectrum.get(), start, last_down + 1, take_row_offset, &fit, *scratch);
+  inverse_rows(grid, offset_rows, start, last_down + 1, take_row_offset, &fit, *scratch);
   return fit.found;
 }

@@ -184,6 +184,21 @@ TEST(SearchByTransform, RoundingBound) {
   EXPECT_GE(transform_rounding_bound(46656, 46656, largest / 4, largest), 0.25);
 }
 
+// Where the bound reaches the error allowed, the search says nothing and
+// the caller searches another way; the lock's transform stays for others.
+TEST(SearchByTransform, RefusedWhereRoundingCouldHideTheAnswer) {
+  Matrix lock = *make_matrix(6, 7), key = *make_matrix(2, 3);
+  matrix_row(lock, 0)[0] = 4;
+  matrix_row(key, 1)[2] = 1;
+  SharedLock shared;
+  const double bound = transform_rounding_bound(6, 8, 1, 1);
+  EXPECT_EQ(shown(search_by_transform_within(lock, key, Orientation::as_entered, 0, shared, bound)),
+            "nothing");
+  EXPECT_EQ(shown(search_by_transform_within(lock, key, Orientation::as_entered, 0, shared, bound * 1.01)),
+            "0,0");
+  EXPECT_EQ(shown(search_by_transform(lock, key, Orientation::turned_90, 0, shared)), "0,0");
+}
+
 // The adversary of the search a row offset at a time: a lock solid on a
 // diagonal lattice, (r + c) even; a checkerboard key, teeth on (i + j) odd,
 // with a tooth at two opposite corners too, so nothing fits.

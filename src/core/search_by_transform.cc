@@ -196,6 +196,11 @@ int64_t transform_cost(int64_t lock_rows, int64_t lock_cols, bool lock_made) {
 
 std::optional<Placement> search_by_transform(const Matrix& lock, const Matrix& key, Orientation turn,
                                              int64_t start, SharedLock& shared) {
+  return search_by_transform_within(lock, key, turn, start, shared, 0.25);
+}
+
+std::optional<Placement> search_by_transform_within(const Matrix& lock, const Matrix& key, Orientation turn,
+                                                    int64_t start, SharedLock& shared, double largest_error) {
   const int64_t last_down = int64_t{lock.rows} - turned_rows(key, turn);
   const int64_t last_right = int64_t{lock.cols} - turned_cols(key, turn);
   assert(last_down >= 0 && last_right >= 0 && start >= 0);
@@ -204,7 +209,8 @@ std::optional<Placement> search_by_transform(const Matrix& lock, const Matrix& k
   if (start > last_down) return Placement{};
   if (!have_lock_transform(lock, shared)) return std::nullopt;
   const FourierGrid& grid = shared.grid;
-  if (transform_rounding_bound(grid.rows, grid.cols, teeth, shared.solid_cells) >= 0.25) return std::nullopt;
+  if (transform_rounding_bound(grid.rows, grid.cols, teeth, shared.solid_cells) >= largest_error)
+    return std::nullopt;
 
   // The key's rows 0 .. h - 1 in, row offsets start .. last_down out, in one
   // spectrum of as many rows as the more of the two.

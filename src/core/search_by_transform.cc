@@ -20,23 +20,29 @@
 // again (transform_cost). Whatever the key, the start and the cells.
 //
 // Rounding. The values are N = Mr x Mc times the counts, which are whole;
-// the first value below N / 2 at a valid placement is the fit. A transform of
-// x through b binary levels is exact but for an error of at most e |x| in the
-// 2-norm, e = 8 u b, u = 2^-53 (Higham, Accuracy and Stability of Numerical
-// Algorithms, 24.1: 8 u per level holds the radix-2 step's u + 4u(sqrt 2 + u)
-// with room for radices 3, 4 and 5 and for the twiddles made here, which are
-// within 2u). With T teeth and S solid cells the spectra's largest values
-// are T and S and their 2-norms sqrt(N T) and sqrt(N S); the counts sum to
-// T S and none passes min(T, S). So, over the forward transforms, the
-// product and the way back, one count moves by at most
+// the first value below N / 2 at a valid placement is the fit. A computed
+// transform through b binary levels differs from the exact one by at most
+// e times the exact one's 2-norm, e = 8 u b, u = 2^-53 (Higham, Accuracy
+// and Stability of Numerical Algorithms, 24.1: the radix-2 step's
+// u + 4u(sqrt 2 + u) a level, with room for radices 3, 4 and 5 and for the
+// twiddles made here, within 2u). With T teeth and S solid cells the two
+// spectra's largest values are T and S and their 2-norms sqrt(N T) and
+// sqrt(N S); the counts are at most min(T, S) and add up to T S. In
+// counts, carried back through the inverse (which scales 2-norms by
+// 1 / sqrt(N)), the product's error is at most e (sqrt(T) S + T sqrt(S))
+// + sqrt(5) u T sqrt(S), the way back adds e sqrt(T S min(T, S)), and no
+// value is off by more than the 2-norm of all the errors: one count moves
+// by at most
 //   e (sqrt(T) S + 2 T sqrt(S) + sqrt(T S min(T, S))) + O(e^2),
 // which transform_rounding_bound doubles (for the halves of the real rows'
-// spectra, which hold each value twice, and e^2). When that can reach 1/4
-// the search says nothing (the caller searches another way). Examples: the
-// lock of 3000 x 3000 with half its cells solid and a key of 1500 x 1500
-// with half its cells teeth: 5.1e-4; the largest input, 2^31 cells, on a
-// grid of 46656 x 46656: with all cells solid, keys of up to about 3,300,000
-// teeth; with half of them solid, up to about 10,000,000.
+// spectra, and the e^2). When that can reach 1/4 the search says nothing
+// and the caller searches another way. Examples: a lock of 3000 x 3000 with
+// half its cells solid and a key of 1500 x 1500 with half its cells teeth:
+// 5.1e-4 (measured: 2e-10 at most, the last bits of counts near 500,000;
+// SearchByTransform.RoundingOnTheLargestGridsBuilt); the largest input,
+// 2^31 cells, on a grid of 46656 x 46656: with all cells solid, keys of up
+// to about 3,300,000 teeth; with half of them solid, up to about
+// 10,000,000.
 //
 // Storage: the lock's spectrum, Mr x (Mc/2 + 1) complex values (8 bytes per
 // grid point), kept in SharedLock; each call as many rows of a spectrum as

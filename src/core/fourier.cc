@@ -345,7 +345,7 @@ ColumnBlock column_block(const FourierGrid& grid, const SpectrumRows& rows, int6
   const int64_t first = block * grid.block_cols;
   const std::size_t width = static_cast<std::size_t>(std::min(grid.block_cols, grid.half_cols - first));
   double* re = rows.values + spectrum_index(grid, rows, rows.first, first).real;
-  return {first, width, {re, re + static_cast<std::size_t>(rows.count) * width}};
+  return {first, width, {re, re + static_cast<std::size_t>(rows.count) * width + spectrum_pad}};
 }
 
 int64_t column_blocks(const FourierGrid& grid) {
@@ -403,9 +403,9 @@ std::optional<FourierScratch> make_fourier_scratch(const FourierGrid& grid) {
   scratch.row_pairs = std::clamp<std::size_t>(block_doubles / cols, 1, largest_row_pairs);
   const std::size_t part = std::max(scratch.row_pairs * cols, static_cast<std::size_t>(grid.block_cols) *
                                                                   static_cast<std::size_t>(grid.rows));
-  scratch.buffers = zeroed_storage<double>(4 * part);
+  scratch.buffers = zeroed_storage<double>(4 * (part + spectrum_pad));
   if (!scratch.buffers) return std::nullopt;
-  for (std::size_t i = 0; i < 4; ++i) scratch.parts[i] = scratch.buffers.get() + i * part;
+  for (std::size_t i = 0; i < 4; ++i) scratch.parts[i] = scratch.buffers.get() + i * (part + spectrum_pad);
   return scratch;
 }
 

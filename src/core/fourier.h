@@ -44,9 +44,8 @@ std::optional<FourierGrid> make_fourier_grid(int64_t rows, int64_t cols);
 
 // Rows first .. first + count - 1 of a spectrum (all of it: 0 and rows),
 // kept a block of block_cols columns at a time (the last may be narrower):
-// the block from column c on, w wide, at values + 2 count c, its real parts
-// row by row, then its imaginary parts, so that a column transform reads
-// each block as it lies.
+// each block's real parts row by row, then its imaginary parts, so that a
+// column transform reads each block as it lies.
 struct SpectrumRows {
   double* values;
   int64_t first;
@@ -55,9 +54,18 @@ struct SpectrumRows {
 
 inline SpectrumRows whole_spectrum(const FourierGrid& grid, double* values) { return {values, 0, grid.rows}; }
 
+// Doubles left free after the real and the imaginary parts of a block and
+// of a scratch buffer, so that parts whose sizes are powers of 2 do not lie
+// a power of 2 apart, where the processor's caches would hold them in the
+// same few places.
+constexpr std::size_t spectrum_pad = 24;
+
 // Doubles of `count` rows of a spectrum.
 inline std::size_t spectrum_doubles(const FourierGrid& grid, int64_t count) {
-  return static_cast<std::size_t>(count) * static_cast<std::size_t>(grid.half_cols) * 2;
+  const std::size_t blocks =
+      static_cast<std::size_t>((grid.half_cols + grid.block_cols - 1) / grid.block_cols);
+  return static_cast<std::size_t>(count) * static_cast<std::size_t>(grid.half_cols) * 2 +
+         blocks * 2 * spectrum_pad;
 }
 
 // Where the real and the imaginary part of spectrum value [row][col] lie.
@@ -67,11 +75,12 @@ struct SpectrumIndex {
 
 inline SpectrumIndex spectrum_index(const FourierGrid& grid, const SpectrumRows& rows, int64_t row,
                                     int64_t col) {
-  const int64_t first = col / grid.block_cols * grid.block_cols;
+  const int64_t block = col / grid.block_cols, first = block * grid.block_cols;
   const int64_t width = grid.half_cols - first < grid.block_cols ? grid.half_cols - first : grid.block_cols;
-  const std::size_t real =
-      static_cast<std::size_t>(2 * rows.count * first + (row - rows.first) * width + col - first);
-  return {real, real + static_cast<std::size_t>(rows.count * width)};
+  const std::size_t start = static_cast<std::size_t>(block) *
+                            (2 * static_cast<std::size_t>(rows.count * grid.block_cols) + 2 * spectrum_pad);
+  const std::size_t real = start + static_cast<std::size_t>((row - rows.first) * width + col - first);
+  return {real, real + static_cast<std::size_t>(rows.count * width) + spectrum_pad};
 }
 
 // Working storage of one transform at a time: blocks of rows and of columns.

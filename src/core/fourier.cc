@@ -1,14 +1,14 @@
 // The transform of a real grid: each row by a complex transform of length
-// cols (two real rows at once), then each column by one of length rows, in
-// blocks of columns.
+// cols (two real rows at once), then each column by one of length rows, a
+// block of columns at a time as the spectrum keeps them (fourier.h).
 //
 // Each one-dimensional transform is Stockham's self-sorting form of the
 // mixed-radix Cooley-Tukey transform (decimation in frequency), except that:
 // - it runs on a block of transforms at once: value t of transform b lies at
 //   t * block + b, real and imaginary parts in separate arrays, so every
-//   butterfly's innermost loop runs over whole blocks of contiguous values
-//   (vectorised by the compiler, SSE2 on x86-64) and each twiddle is loaded
-//   once for the block;
+//   butterfly's innermost loop runs over whole blocks of contiguous values,
+//   two at a time in one vector register (SSE2 on x86-64), and each
+//   twiddle is loaded once for the block;
 // - the radices are 4, 2, 3 and 5, 4 taking the place of two 2s;
 // - the inverse is the forward transform with the real and imaginary parts
 //   swapped on the way in and out: swap(z) = i conj(z), so the inverse of z
@@ -19,7 +19,8 @@
 // are X[k] = (Z[k] + conj Z[-k]) / 2 and Y[k] = (Z[k] - conj Z[-k]) / 2i,
 // and only k <= cols / 2 is kept. Back, Z = X + i Y is made whole from the
 // half (X[-k] = conj X[k]) and transformed back: x and y are its real and
-// imaginary parts.
+// imaginary parts. A column transform reads its block where it lies and
+// works between it and one spare block.
 //
 // Performance-critical: benchmark before changing (release build):
 //   cmake --build --preset release --target search_bench && build/search_bench --benchmark_filter=transform

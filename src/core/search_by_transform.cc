@@ -49,6 +49,10 @@
 // the more of the key's rows and the row offsets searched (so half of one
 // for a key of half the lock's side), and its scratch (fourier.h), released
 // at the end of the call.
+//
+// Performance-critical, with fourier.cc: benchmark before changing (release
+// build):
+//   cmake --build --preset release --target search_bench && build/search_bench --benchmark_filter=transform
 #include "core/search_by_transform.h"
 
 #include <algorithm>

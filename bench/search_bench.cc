@@ -12,6 +12,7 @@
 #include "../tests/workloads.h"
 #include "core/orientation.h"
 #include "core/search.h"
+#include "core/search_by_transform.h"
 #include "core/search_tuning.h"
 
 namespace {
@@ -53,6 +54,24 @@ const bool registered = [] {
   }
   return true;
 }();
+
+// The search by transform alone on N, the diagonal lattice with a key of
+// half its side, where nothing fits: one search with the lock's transform
+// made beforehand, and one that makes it too (the difference is the lock's
+// transform).
+void by_transform(benchmark::State& state, bool lock_made) {
+  const int32_t side = static_cast<int32_t>(state.range(0));
+  const Workload w = diagonal_lattice(side, side, side / 2, side / 2);
+  SharedLock made;
+  if (lock_made) search_by_transform(w.lock, w.key, Orientation::as_entered, 0, made);
+  for (auto _ : state) {
+    SharedLock fresh;
+    benchmark::DoNotOptimize(
+        search_by_transform(w.lock, w.key, Orientation::as_entered, 0, lock_made ? made : fresh));
+  }
+}
+BENCHMARK_CAPTURE(by_transform, search, true)->Arg(1500)->Arg(3000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(by_transform, lock_and_search, false)->Arg(1500)->Arg(3000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -40,6 +40,10 @@ for name in $taken; do
     # libgcc's arithmetic helpers, named by operation, mode and operand
     # count: 64-bit division and bit counts on 32-bit processors.
     __*[ds]i[234]) continue ;;
+    # libgcc's atomic operations on 64-bit Arm, which GCC calls there in
+    # place of the instructions (-moutline-atomics, its default), so that one
+    # program runs on processors with and without the newer ones.
+    __aarch64_cas[0-9]* | __aarch64_swp[0-9]* | __aarch64_ld[a-z]*[0-9]_*) continue ;;
     # Calls that clang makes on its own, in place of what keyfit's code
     # writes, to functions the C library has on those systems though neither
     # ISO C nor POSIX.1-2008 defines them:

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -113,26 +114,27 @@ void check_there_and_back(int64_t rows, int64_t cols, std::mt19937& random, cons
   ASSERT_EQ(plans.rows, rows);
   ASSERT_EQ(plans.cols, cols);
   FourierScratch scratch = *make_fourier_scratch(plans);
-  std::vector<double> spectrum(spectrum_doubles(plans));
+  std::vector<double> values(spectrum_doubles(plans, plans.rows));
+  const SpectrumRows spectrum = whole_spectrum(plans, values.data());
   const GridSource source = {&grid};
-  forward_rows(plans, fill_grid, &source, rows, spectrum.data(), scratch);
-  forward_columns(plans, spectrum.data(), scratch);
+  forward_rows(plans, fill_grid, &source, rows, spectrum, scratch);
+  forward_columns(plans, spectrum, scratch);
   const auto want = plain_spectrum(grid, plans.half_cols);
   // Each value is a sum of rows x cols values below 1.
   const double tolerance = 1e-14 * static_cast<double>(rows * cols);
   for (int64_t u = 0; u < rows; ++u)
     for (int64_t v = 0; v < plans.half_cols; ++v) {
-      const SpectrumIndex at = spectrum_index(plans, u, v);
+      const SpectrumIndex at = spectrum_index(plans, spectrum, u, v);
       const std::complex<long double> value = want[u * plans.half_cols + v];
-      ASSERT_NEAR(spectrum[at.real], static_cast<double>(value.real()), tolerance)
+      ASSERT_NEAR(values[at.real], static_cast<double>(value.real()), tolerance)
           << name << " at " << u << "," << v;
-      ASSERT_NEAR(spectrum[at.imaginary], static_cast<double>(value.imag()), tolerance)
+      ASSERT_NEAR(values[at.imaginary], static_cast<double>(value.imag()), tolerance)
           << name << " at " << u << "," << v;
     }
-  inverse_columns(plans, spectrum.data(), scratch);
+  inverse_columns(plans, spectrum, scratch);
   Collected back;
   back.cols = cols;
-  inverse_rows(plans, spectrum.data(), 0, rows, collect, &back, scratch);
+  inverse_rows(plans, spectrum, 0, rows, collect, &back, scratch);
   ASSERT_EQ(static_cast<int64_t>(back.rows.size()), rows) << name;
   for (int64_t r = 0; r < rows; ++r)
     for (int64_t c = 0; c < cols; ++c)
@@ -168,16 +170,17 @@ TEST(Fourier, FilledRowsAndPartOfTheWayBack) {
       for (int64_t r = filled; r < rows; ++r) grid[r].assign(cols, 0);
       FourierGrid plans = *make_fourier_grid(rows, cols);
       FourierScratch scratch = *make_fourier_scratch(plans);
-      std::vector<double> spectrum(spectrum_doubles(plans));
+      std::vector<double> values(spectrum_doubles(plans, plans.rows));
+      const SpectrumRows spectrum = whole_spectrum(plans, values.data());
       const GridSource source = {&grid};
-      forward_rows(plans, fill_grid, &source, filled, spectrum.data(), scratch);
-      forward_columns(plans, spectrum.data(), scratch);
-      inverse_columns(plans, spectrum.data(), scratch);
+      forward_rows(plans, fill_grid, &source, filled, spectrum, scratch);
+      forward_columns(plans, spectrum, scratch);
+      inverse_columns(plans, spectrum, scratch);
       Collected back;
       back.cols = cols;
       back.first = rows / 3;
       back.stop_after = rows / 2;
-      inverse_rows(plans, spectrum.data(), back.first, rows, collect, &back, scratch);
+      inverse_rows(plans, spectrum, back.first, rows, collect, &back, scratch);
       const std::string name = std::to_string(rows) + " rows, " + std::to_string(filled) + " filled";
       ASSERT_EQ(static_cast<int64_t>(back.rows.size()),
                 back.stop_after > 0 ? std::min(back.stop_after, rows - back.first) : rows - back.first)
@@ -189,35 +192,52 @@ TEST(Fourier, FilledRowsAndPartOfTheWayBack) {
 }
 
 // The correlation of two grids against its sum: value [d][r] is the sum
-// over cells [i][j] of a[i][j] b[(d + i) mod rows][(r + j) mod cols].
+// over cells [i][j] of a[i][j] b[(d + i) mod rows][(r + j) mod cols]; with
+// a's rows from from_rows on 0, and rows from `first` on taken out of a
+// spectrum that holds only the more of the rows in and the rows out.
 TEST(Fourier, CorrelationAgainstItsSum) {
   std::mt19937 random(4);
   for (int64_t rows : {1, 2, 6, 7, 11, 16, 25})
     for (int64_t cols : {1, 3, 8, 9, 13, 20}) {
       FourierGrid plans = *make_fourier_grid(rows, cols);
-      const Grid a = random_grid(plans.rows, plans.cols, random),
-                 b = random_grid(plans.rows, plans.cols, random);
+      Grid a = random_grid(plans.rows, plans.cols, random);
+      const Grid b = random_grid(plans.rows, plans.cols, random);
       FourierScratch scratch = *make_fourier_scratch(plans);
-      std::vector<double> spectrum(spectrum_doubles(plans)), other(spectrum_doubles(plans));
+      std::vector<double> other_values(spectrum_doubles(plans, plans.rows));
+      const SpectrumRows other = whole_spectrum(plans, other_values.data());
       const GridSource from_a = {&a}, from_b = {&b};
-      forward_rows(plans, fill_grid, &from_b, plans.rows, other.data(), scratch);
-      forward_columns(plans, other.data(), scratch);
-      forward_rows(plans, fill_grid, &from_a, plans.rows, spectrum.data(), scratch);
-      correlate_columns(plans, spectrum.data(), other.data(), scratch);
-      Collected back;
-      back.cols = plans.cols;
-      inverse_rows(plans, spectrum.data(), 0, plans.rows, collect, &back, scratch);
-      const std::string name = std::to_string(plans.rows) + " x " + std::to_string(plans.cols);
-      ASSERT_EQ(static_cast<int64_t>(back.rows.size()), plans.rows) << name;
-      const double n = static_cast<double>(plans.rows * plans.cols);
-      for (int64_t d = 0; d < plans.rows; ++d)
-        for (int64_t r = 0; r < plans.cols; ++r) {
-          double sum = 0;
-          for (int64_t i = 0; i < plans.rows; ++i)
-            for (int64_t j = 0; j < plans.cols; ++j)
-              sum += a[i][j] * b[(d + i) % plans.rows][(r + j) % plans.cols];
-          ASSERT_NEAR(back.rows[d][r], sum * n, 1e-12 * n * n) << name << " at " << d << "," << r;
-        }
+      forward_rows(plans, fill_grid, &from_b, plans.rows, other, scratch);
+      forward_columns(plans, other, scratch);
+      struct Layout {
+        int64_t from_rows, first;
+      };
+      for (const Layout layout : {Layout{plans.rows, 0}, Layout{(plans.rows + 1) / 2, plans.rows / 3},
+                                  Layout{1, plans.rows - 1}, Layout{plans.rows, plans.rows / 2}}) {
+        for (int64_t i = layout.from_rows; i < plans.rows; ++i) a[i].assign(plans.cols, 0);
+        const int64_t held = std::max(layout.from_rows, plans.rows - layout.first);
+        std::vector<double> values(spectrum_doubles(plans, held));
+        const SpectrumRows in = {values.data(), 0, held}, out = {values.data(), layout.first, held};
+        forward_rows(plans, fill_grid, &from_a, layout.from_rows, in, scratch);
+        correlate_columns(plans, in, layout.from_rows, other, out, scratch);
+        Collected back;
+        back.cols = plans.cols;
+        back.first = layout.first;
+        inverse_rows(plans, out, layout.first, plans.rows, collect, &back, scratch);
+        const std::string name = std::to_string(plans.rows) + " x " + std::to_string(plans.cols) +
+                                 ", rows in " + std::to_string(layout.from_rows) + ", out from " +
+                                 std::to_string(layout.first);
+        ASSERT_EQ(static_cast<int64_t>(back.rows.size()), plans.rows - layout.first) << name;
+        const double n = static_cast<double>(plans.rows * plans.cols);
+        for (int64_t d = layout.first; d < plans.rows; ++d)
+          for (int64_t r = 0; r < plans.cols; ++r) {
+            double sum = 0;
+            for (int64_t i = 0; i < plans.rows; ++i)
+              for (int64_t j = 0; j < plans.cols; ++j)
+                sum += a[i][j] * b[(d + i) % plans.rows][(r + j) % plans.cols];
+            ASSERT_NEAR(back.rows[d - layout.first][r], sum * n, 1e-12 * n * n)
+                << name << " at " << d << "," << r;
+          }
+      }
     }
 }
 

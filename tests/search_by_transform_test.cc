@@ -184,6 +184,21 @@ TEST(SearchByTransform, RoundingBound) {
   EXPECT_GE(transform_rounding_bound(46656, 46656, largest / 4, largest), 0.25);
 }
 
+// Where the bound reaches the error allowed, the search says nothing and
+// the caller searches another way; the lock's transform stays for others.
+TEST(SearchByTransform, RefusedWhereRoundingCouldHideTheAnswer) {
+  Matrix lock = *make_matrix(6, 7), key = *make_matrix(2, 3);
+  matrix_row(lock, 0)[0] = 4;
+  matrix_row(key, 1)[2] = 1;
+  SharedLock shared;
+  const double bound = transform_rounding_bound(6, 8, 1, 1);
+  EXPECT_EQ(shown(search_by_transform_within(lock, key, Orientation::as_entered, 0, shared, bound)),
+            "nothing");
+  EXPECT_EQ(shown(search_by_transform_within(lock, key, Orientation::as_entered, 0, shared, bound * 1.01)),
+            "0,0");
+  EXPECT_EQ(shown(search_by_transform(lock, key, Orientation::turned_90, 0, shared)), "0,0");
+}
+
 // The adversary of the search a row offset at a time: a lock solid on a
 // diagonal lattice, (r + c) even; a checkerboard key, teeth on (i + j) odd,
 // with a tooth at two opposite corners too, so nothing fits.
@@ -303,13 +318,16 @@ TEST(SearchByTransform, RoundingOnTheLargestGridsBuilt) {
         solid += c.lock.one(r, col);
         teeth += r < key_side && col < key_side && c.key.one(r, col);
       }
-    std::vector<double> lock(spectrum_doubles(grid)), key(spectrum_doubles(grid));
-    forward_rows(grid, fill_cells, &c.lock, side, lock.data(), scratch);
-    forward_columns(grid, lock.data(), scratch);
-    forward_rows(grid, fill_cells, &c.key, key_side, key.data(), scratch);
-    correlate_columns(grid, key.data(), lock.data(), scratch);
+    std::vector<double> lock_values(spectrum_doubles(grid, grid.rows)),
+        key_values(spectrum_doubles(grid, grid.rows));
+    const SpectrumRows lock = whole_spectrum(grid, lock_values.data()),
+                       key = whole_spectrum(grid, key_values.data());
+    forward_rows(grid, fill_cells, &c.lock, side, lock, scratch);
+    forward_columns(grid, lock, scratch);
+    forward_rows(grid, fill_cells, &c.key, key_side, key, scratch);
+    correlate_columns(grid, key, key_side, lock, key, scratch);
     Worst worst = {.last = side - key_side, .scale = static_cast<double>(side * side)};
-    inverse_rows(grid, key.data(), 0, side - key_side + 1, take_worst, &worst, scratch);
+    inverse_rows(grid, key, 0, side - key_side + 1, take_worst, &worst, scratch);
     const double bound = transform_rounding_bound(side, side, teeth, solid);
     std::printf("%s: error %.3g, bound %.3g\n", c.name, worst.error, bound);
     EXPECT_LT(worst.error, bound / 100) << c.name;

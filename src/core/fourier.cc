@@ -1,14 +1,14 @@
 // The transform of a real grid: each row by a complex transform of length
-// cols (two real rows at once), then each column by one of length rows, in
-// blocks of columns.
+// cols (two real rows at once), then each column by one of length rows, a
+// block of columns at a time as the spectrum keeps them (fourier.h).
 //
 // Each one-dimensional transform is Stockham's self-sorting form of the
 // mixed-radix Cooley-Tukey transform (decimation in frequency), except that:
 // - it runs on a block of transforms at once: value t of transform b lies at
 //   t * block + b, real and imaginary parts in separate arrays, so every
-//   butterfly's innermost loop runs over whole blocks of contiguous values
-//   (vectorised by the compiler, SSE2 on x86-64) and each twiddle is loaded
-//   once for the block;
+//   butterfly's innermost loop runs over whole blocks of contiguous values,
+//   two at a time in one vector register (SSE2 on x86-64), and each
+//   twiddle is loaded once for the block;
 // - the radices are 4, 2, 3 and 5, 4 taking the place of two 2s;
 // - the inverse is the forward transform with the real and imaginary parts
 //   swapped on the way in and out: swap(z) = i conj(z), so the inverse of z
@@ -19,7 +19,8 @@
 // are X[k] = (Z[k] + conj Z[-k]) / 2 and Y[k] = (Z[k] - conj Z[-k]) / 2i,
 // and only k <= cols / 2 is kept. Back, Z = X + i Y is made whole from the
 // half (X[-k] = conj X[k]) and transformed back: x and y are its real and
-// imaginary parts.
+// imaginary parts. A column transform reads its block where it lies and
+// works between it and one spare block.
 //
 // Performance-critical: benchmark before changing (release build):
 //   cmake --build --preset release --target search_bench && build/search_bench --benchmark_filter=transform
@@ -97,24 +98,28 @@ constexpr double cos_two_fifths = -0.809016994374947424102293417182819059;
 constexpr double sin_fifth = 0.951056516295153572116439333379382143;
 constexpr double sin_two_fifths = 0.587785252292473129168705954639072769;
 
-// Two doubles side by side, as one SSE2 register holds them (the compiler's
-// vector extension: elsewhere it becomes what the processor has).
+// Two doubles side by side, as one SSE2 (or NEON, or z/Architecture
+// vector) register holds them, through the compiler's vector extension;
+// one double where the processor has no such registers (32-bit x86 without
+// SSE2), whose calling convention would pass the pair otherwise.
+#if defined(__SSE2__) || defined(__ARM_NEON) || defined(__VX__)
 typedef double Pair __attribute__((vector_size(16)));
+constexpr std::size_t pair_lanes = 2;
+#else
+typedef double Pair;
+constexpr std::size_t pair_lanes = 1;
+#endif
 
 template <typename T>
-T load(const double* at);
-template <>
-double load<double>(const double* at) {
-  return *at;
-}
-template <>
-Pair load<Pair>(const double* at) {
-  Pair value;
+[[gnu::always_inline]] inline T load(const double* at) {
+  T value;
   std::memcpy(&value, at, sizeof value);
   return value;
 }
-void store(double* at, double value) { *at = value; }
-void store(double* at, Pair value) { std::memcpy(at, &value, sizeof value); }
+template <typename T>
+[[gnu::always_inline]] inline void store(double* at, T value) {
+  std::memcpy(at, &value, sizeof value);
+}
 
 template <typename T>
 struct Complex {
@@ -149,13 +154,13 @@ Complex<T> turned(Complex<T> a, double wr, double wi) {
 
 // The p-point transforms, y[u] = sum over t of a[t] e^(-2 pi i t u / p).
 template <typename T>
-void transform_2(const Complex<T>* a, Complex<T>* y) {
+[[gnu::always_inline]] inline void transform_2(const Complex<T>* a, Complex<T>* y) {
   y[0] = a[0] + a[1];
   y[1] = a[0] - a[1];
 }
 
 template <typename T>
-void transform_4(const Complex<T>* a, Complex<T>* y) {
+[[gnu::always_inline]] inline void transform_4(const Complex<T>* a, Complex<T>* y) {
   const Complex<T> t0 = a[0] + a[2], t1 = a[0] - a[2], t2 = a[1] + a[3], t3 = a[1] - a[3];
   y[0] = t0 + t2;
   y[1] = t1 + times_minus_i(t3);
@@ -164,7 +169,7 @@ void transform_4(const Complex<T>* a, Complex<T>* y) {
 }
 
 template <typename T>
-void transform_3(const Complex<T>* a, Complex<T>* y) {
+[[gnu::always_inline]] inline void transform_3(const Complex<T>* a, Complex<T>* y) {
   const Complex<T> sum = a[1] + a[2];
   const Complex<T> c = a[0] - scaled(sum, 0.5);
   // d = -sin(2 pi / 3) (a1 - a2): y1 = c + i d, y2 = c - i d.
@@ -175,7 +180,7 @@ void transform_3(const Complex<T>* a, Complex<T>* y) {
 }
 
 template <typename T>
-void transform_5(const Complex<T>* a, Complex<T>* y) {
+[[gnu::always_inline]] inline void transform_5(const Complex<T>* a, Complex<T>* y) {
   const Complex<T> s1 = a[1] + a[4], s2 = a[2] + a[3], d1 = a[1] - a[4], d2 = a[2] - a[3];
   y[0] = a[0] + s1 + s2;
   // y1, y4 = c1 -+ i e1 and y2, y3 = c2 -+ i e2.
@@ -190,7 +195,7 @@ void transform_5(const Complex<T>* a, Complex<T>* y) {
 }
 
 template <int P, typename T>
-void transform_p(const Complex<T>* a, Complex<T>* y) {
+[[gnu::always_inline]] inline void transform_p(const Complex<T>* a, Complex<T>* y) {
   if constexpr (P == 2) transform_2(a, y);
   if constexpr (P == 3) transform_3(a, y);
   if constexpr (P == 4) transform_4(a, y);
@@ -209,9 +214,9 @@ struct Butterfly {
   double w_im[P];
 };
 
-// The butterfly over values q (and q + 1 for a Pair) of its inputs.
+// The butterfly over values q .. q + lanes - 1 of its inputs.
 template <int P, bool Turned, typename T>
-void butterfly_at(const Butterfly<P>& b, std::size_t q) {
+[[gnu::always_inline]] inline void butterfly_at(const Butterfly<P>& b, std::size_t q) {
   Complex<T> a[P], y[P];
   for (int t = 0; t < P; ++t) a[t] = {load<T>(b.from_re[t] + q), load<T>(b.from_im[t] + q)};
   transform_p<P>(a, y);
@@ -225,7 +230,7 @@ void butterfly_at(const Butterfly<P>& b, std::size_t q) {
 template <int P, bool Turned>
 void butterflies(const Butterfly<P>& b, std::size_t width) {
   std::size_t q = 0;
-  for (; q + 2 <= width; q += 2) butterfly_at<P, Turned, Pair>(b, q);
+  for (; q + pair_lanes <= width; q += pair_lanes) butterfly_at<P, Turned, Pair>(b, q);
   for (; q < width; ++q) butterfly_at<P, Turned, double>(b, q);
 }
 
@@ -337,11 +342,11 @@ struct ColumnBlock {
   Parts values;
 };
 
-ColumnBlock column_block(const FourierGrid& grid, double* spectrum, int64_t block) {
+ColumnBlock column_block(const FourierGrid& grid, const SpectrumRows& rows, int64_t block) {
   const int64_t first = block * grid.block_cols;
   const std::size_t width = static_cast<std::size_t>(std::min(grid.block_cols, grid.half_cols - first));
-  double* re = spectrum + spectrum_index(grid, 0, first).real;
-  return {first, width, {re, re + static_cast<std::size_t>(grid.rows) * width}};
+  double* re = rows.values + spectrum_index(grid, rows, rows.first, first).real;
+  return {first, width, {re, re + static_cast<std::size_t>(rows.count) * width + spectrum_pad}};
 }
 
 int64_t column_blocks(const FourierGrid& grid) {
@@ -352,13 +357,17 @@ Parts scratch_parts(FourierScratch& scratch, int pair) {
   return {scratch.parts[2 * pair], scratch.parts[2 * pair + 1]};
 }
 
+// Values first .. first + count - 1 of both parts.
+void copy_values(Parts from, std::size_t from_first, Parts to, std::size_t to_first, std::size_t count) {
+  std::memcpy(to.re + to_first, from.re + from_first, count * sizeof(double));
+  std::memcpy(to.im + to_first, from.im + from_first, count * sizeof(double));
+}
+
 // Puts `result`, which lies in the block or in `spare` (either as it is or
 // swapped), into the block.
 void keep_in_block(const ColumnBlock& block, int64_t rows, Parts result, Parts spare) {
   if (result.re != spare.re && result.re != spare.im) return;
-  const std::size_t count = static_cast<std::size_t>(rows) * block.width;
-  std::memcpy(block.values.re, spare.re, count * sizeof(double));
-  std::memcpy(block.values.im, spare.im, count * sizeof(double));
+  copy_values(spare, 0, block.values, 0, static_cast<std::size_t>(rows) * block.width);
 }
 
 // Spare buffers of a column block's size.
@@ -395,16 +404,17 @@ std::optional<FourierScratch> make_fourier_scratch(const FourierGrid& grid) {
   scratch.row_pairs = std::clamp<std::size_t>(block_doubles / cols, 1, largest_row_pairs);
   const std::size_t part = std::max(scratch.row_pairs * cols, static_cast<std::size_t>(grid.block_cols) *
                                                                   static_cast<std::size_t>(grid.rows));
-  scratch.buffers = zeroed_storage<double>(4 * part);
+  scratch.buffers = zeroed_storage<double>(4 * (part + spectrum_pad));
   if (!scratch.buffers) return std::nullopt;
-  for (std::size_t i = 0; i < 4; ++i) scratch.parts[i] = scratch.buffers.get() + i * part;
+  for (std::size_t i = 0; i < 4; ++i) scratch.parts[i] = scratch.buffers.get() + i * (part + spectrum_pad);
   return scratch;
 }
 
 void forward_rows(const FourierGrid& grid, RowSource fill, const void* source, int64_t filled_rows,
-                  double* spectrum, FourierScratch& scratch) {
-  assert(filled_rows >= 0 && filled_rows <= grid.rows);
+                  const SpectrumRows& to, FourierScratch& scratch) {
+  assert(filled_rows >= 0 && filled_rows <= grid.rows && to.first == 0 && filled_rows <= to.count);
   const std::size_t cols = static_cast<std::size_t>(grid.cols);
+  const int64_t held = std::min(to.count, grid.rows);
   const int64_t block_rows = 2 * static_cast<int64_t>(scratch.row_pairs);
   for (int64_t first = 0; first < filled_rows; first += block_rows) {
     const int64_t count = std::min(block_rows, filled_rows - first);
@@ -415,12 +425,12 @@ void forward_rows(const FourierGrid& grid, RowSource fill, const void* source, i
     fill(source, first, count, {.even = z.re, .odd = z.im, .stride = pairs});
     const Parts done = transform_block(grid.row_plan, pairs, z, scratch_parts(scratch, 1));
     for (int64_t i = 0; i < column_blocks(grid); ++i) {
-      const ColumnBlock block = column_block(grid, spectrum, i);
+      const ColumnBlock block = column_block(grid, to, i);
       for (std::size_t b = 0; b < pairs; ++b) {
         const int64_t row = first + 2 * static_cast<int64_t>(b);
         const std::size_t at_x = static_cast<std::size_t>(row) * block.width;
         const std::size_t at_y = at_x + block.width;
-        const bool has_y = row + 1 < grid.rows;
+        const bool has_y = row + 1 < held;
         for (std::size_t l = 0; l < block.width; ++l) {
           const std::size_t k = static_cast<std::size_t>(block.first) + l;
           const std::size_t mirror = k == 0 ? 0 : cols - k;
@@ -438,18 +448,20 @@ void forward_rows(const FourierGrid& grid, RowSource fill, const void* source, i
   }
 }
 
-void forward_columns(const FourierGrid& grid, double* spectrum, FourierScratch& scratch) {
+void forward_columns(const FourierGrid& grid, const SpectrumRows& whole, FourierScratch& scratch) {
+  assert(whole.first == 0 && whole.count == grid.rows);
   for (int64_t i = 0; i < column_blocks(grid); ++i) {
-    const ColumnBlock block = column_block(grid, spectrum, i);
+    const ColumnBlock block = column_block(grid, whole, i);
     keep_in_block(block, grid.rows,
                   transform_block(grid.column_plan, block.width, block.values, column_spare(scratch)),
                   column_spare(scratch));
   }
 }
 
-void inverse_columns(const FourierGrid& grid, double* spectrum, FourierScratch& scratch) {
+void inverse_columns(const FourierGrid& grid, const SpectrumRows& whole, FourierScratch& scratch) {
+  assert(whole.first == 0 && whole.count == grid.rows);
   for (int64_t i = 0; i < column_blocks(grid); ++i) {
-    const ColumnBlock block = column_block(grid, spectrum, i);
+    const ColumnBlock block = column_block(grid, whole, i);
     keep_in_block(
         block, grid.rows,
         transform_block(grid.column_plan, block.width, swapped(block.values), swapped(column_spare(scratch))),
@@ -457,34 +469,45 @@ void inverse_columns(const FourierGrid& grid, double* spectrum, FourierScratch& 
   }
 }
 
-void correlate_columns(const FourierGrid& grid, double* spectrum, const double* other,
-                       FourierScratch& scratch) {
+void correlate_columns(const FourierGrid& grid, const SpectrumRows& from, int64_t from_rows,
+                       const SpectrumRows& other, const SpectrumRows& to, FourierScratch& scratch) {
+  assert(from.first == 0 && from_rows <= from.count && other.first == 0 && other.count == grid.rows);
+  const std::size_t to_rows =
+      static_cast<std::size_t>(std::max<int64_t>(0, std::min(to.count, grid.rows - to.first)));
   for (int64_t i = 0; i < column_blocks(grid); ++i) {
-    const ColumnBlock block = column_block(grid, spectrum, i);
-    const ColumnBlock with = column_block(grid, const_cast<double*>(other), i);
-    const Parts own = transform_block(grid.column_plan, block.width, block.values, column_spare(scratch));
+    const ColumnBlock block = column_block(grid, from, i);
+    const std::size_t width = block.width;
+    const Parts work = scratch_parts(scratch, 0), spare = scratch_parts(scratch, 1);
+    const std::size_t filled = static_cast<std::size_t>(from_rows) * width;
+    const std::size_t all = static_cast<std::size_t>(grid.rows) * width;
+    copy_values(block.values, 0, work, 0, filled);
+    std::memset(work.re + filled, 0, (all - filled) * sizeof(double));
+    std::memset(work.im + filled, 0, (all - filled) * sizeof(double));
+    const Parts own = transform_block(grid.column_plan, width, work, spare);
     // conj(own) x other, where own lies.
-    const std::size_t count = static_cast<std::size_t>(grid.rows) * block.width;
+    const ColumnBlock with = column_block(grid, other, i);
     double* __restrict re = own.re;
     double* __restrict im = own.im;
     const double* __restrict sr = with.values.re;
     const double* __restrict si = with.values.im;
-    for (std::size_t t = 0; t < count; ++t) {
+    for (std::size_t t = 0; t < all; ++t) {
       const double kr = re[t], ki = im[t];
       re[t] = kr * sr[t] + ki * si[t];
       im[t] = kr * si[t] - ki * sr[t];
     }
-    const Parts spare = own.re == block.values.re ? column_spare(scratch) : block.values;
-    keep_in_block(block, grid.rows,
-                  transform_block(grid.column_plan, block.width, swapped(own), swapped(spare)),
-                  column_spare(scratch));
+    const Parts other_buffer = own.re == work.re ? spare : work;
+    // The inverse through swapped views leaves the values as they lie.
+    const Parts back = swapped(transform_block(grid.column_plan, width, swapped(own), swapped(other_buffer)));
+    copy_values(back, static_cast<std::size_t>(to.first) * width, column_block(grid, to, i).values, 0,
+                to_rows * width);
   }
 }
 
-void inverse_rows(const FourierGrid& grid, double* spectrum, int64_t first, int64_t end, RowTaker take,
-                  void* taker, FourierScratch& scratch) {
-  assert(first >= 0 && end <= grid.rows);
+void inverse_rows(const FourierGrid& grid, const SpectrumRows& spectrum, int64_t first, int64_t end,
+                  RowTaker take, void* taker, FourierScratch& scratch) {
+  assert(first >= spectrum.first && end <= spectrum.first + spectrum.count && end <= grid.rows);
   const std::size_t cols = static_cast<std::size_t>(grid.cols);
+  const int64_t held_end = std::min(spectrum.first + spectrum.count, grid.rows);
   const int64_t block_rows = 2 * static_cast<int64_t>(scratch.row_pairs);
   for (int64_t at = first; at < end; at += block_rows) {
     const int64_t count = std::min(block_rows, end - at);
@@ -495,9 +518,9 @@ void inverse_rows(const FourierGrid& grid, double* spectrum, int64_t first, int6
       const ColumnBlock block = column_block(grid, spectrum, i);
       for (std::size_t b = 0; b < pairs; ++b) {
         const int64_t row = at + 2 * static_cast<int64_t>(b);
-        const std::size_t at_x = static_cast<std::size_t>(row) * block.width;
+        const std::size_t at_x = static_cast<std::size_t>(row - spectrum.first) * block.width;
         const std::size_t at_y = at_x + block.width;
-        const bool has_y = row + 1 < grid.rows;
+        const bool has_y = row + 1 < held_end;
         for (std::size_t l = 0; l < block.width; ++l) {
           const std::size_t k = static_cast<std::size_t>(block.first) + l;
           const double xr = block.values.re[at_x + l], xi = block.values.im[at_x + l];

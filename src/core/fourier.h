@@ -25,14 +25,12 @@ struct FourierPlan {
 
 // A grid of rows x cols real values and its spectrum of rows x half_cols
 // complex values (half_cols = cols/2 + 1: the other half of each row follows
-// from the values being real). The spectrum is kept a block of block_cols
-// columns at a time, each block's real parts row by row, then its imaginary
-// parts, so that a column transform reads each block as it lies.
+// from the values being real).
 struct FourierGrid {
   int64_t rows = 0;
   int64_t cols = 0;
   int64_t half_cols = 0;
-  int64_t block_cols = 0;   // but the last block, which may be narrower
+  int64_t block_cols = 0;   // of a block of the spectrum's columns, but the last
   FourierPlan row_plan;     // of length cols
   FourierPlan column_plan;  // of length rows
 };
@@ -44,9 +42,30 @@ int64_t fourier_size(int64_t count);
 // their storage cannot be had.
 std::optional<FourierGrid> make_fourier_grid(int64_t rows, int64_t cols);
 
-// Doubles of a spectrum: rows x half_cols complex values.
-inline std::size_t spectrum_doubles(const FourierGrid& grid) {
-  return static_cast<std::size_t>(grid.rows) * static_cast<std::size_t>(grid.half_cols) * 2;
+// Rows first .. first + count - 1 of a spectrum (all of it: 0 and rows),
+// kept a block of block_cols columns at a time (the last may be narrower):
+// each block's real parts row by row, then its imaginary parts, so that a
+// column transform reads each block as it lies.
+struct SpectrumRows {
+  double* values;
+  int64_t first;
+  int64_t count;
+};
+
+inline SpectrumRows whole_spectrum(const FourierGrid& grid, double* values) { return {values, 0, grid.rows}; }
+
+// Doubles left free after the real and the imaginary parts of a block and
+// of a scratch buffer, so that parts whose sizes are powers of 2 do not lie
+// a power of 2 apart, where the processor's caches would hold them in the
+// same few places.
+constexpr std::size_t spectrum_pad = 24;
+
+// Doubles of `count` rows of a spectrum.
+inline std::size_t spectrum_doubles(const FourierGrid& grid, int64_t count) {
+  const std::size_t blocks =
+      static_cast<std::size_t>((grid.half_cols + grid.block_cols - 1) / grid.block_cols);
+  return static_cast<std::size_t>(count) * static_cast<std::size_t>(grid.half_cols) * 2 +
+         blocks * 2 * spectrum_pad;
 }
 
 // Where the real and the imaginary part of spectrum value [row][col] lie.
@@ -54,11 +73,14 @@ struct SpectrumIndex {
   std::size_t real, imaginary;
 };
 
-inline SpectrumIndex spectrum_index(const FourierGrid& grid, int64_t row, int64_t col) {
-  const int64_t first = col / grid.block_cols * grid.block_cols;
+inline SpectrumIndex spectrum_index(const FourierGrid& grid, const SpectrumRows& rows, int64_t row,
+                                    int64_t col) {
+  const int64_t block = col / grid.block_cols, first = block * grid.block_cols;
   const int64_t width = grid.half_cols - first < grid.block_cols ? grid.half_cols - first : grid.block_cols;
-  const std::size_t real = static_cast<std::size_t>(2 * grid.rows * first + row * width + col - first);
-  return {real, real + static_cast<std::size_t>(grid.rows * width)};
+  const std::size_t start = static_cast<std::size_t>(block) *
+                            (2 * static_cast<std::size_t>(rows.count * grid.block_cols) + 2 * spectrum_pad);
+  const std::size_t real = start + static_cast<std::size_t>((row - rows.first) * width + col - first);
+  return {real, real + static_cast<std::size_t>(rows.count * width) + spectrum_pad};
 }
 
 // Working storage of one transform at a time: blocks of rows and of columns.
@@ -92,27 +114,31 @@ inline double& cell_place(const RowPlaces& places, int64_t t, int64_t c) {
 using RowSource = void (*)(const void* source, int64_t first, int64_t count, const RowPlaces& places);
 
 // Takes a real grid row by row: rows 0 .. filled_rows - 1 from `source`, 0
-// below, and writes the transform of each row into `spectrum`, zero-filled
-// beforehand; forward_columns then transforms each column of that. The two
-// give the grid's spectrum: value [u][v] is the sum over cells [r][c] of
+// below, and writes the transform of each row into `to` (from row 0, of at
+// least filled_rows rows), zero-filled beforehand; forward_columns then
+// transforms each column of a whole spectrum. The two give the grid's
+// spectrum: value [u][v] is the sum over cells [r][c] of
 // cell * e^(-2 pi i (u r / rows + v c / cols)).
 void forward_rows(const FourierGrid& grid, RowSource fill, const void* source, int64_t filled_rows,
-                  double* spectrum, FourierScratch& scratch);
-void forward_columns(const FourierGrid& grid, double* spectrum, FourierScratch& scratch);
+                  const SpectrumRows& to, FourierScratch& scratch);
+void forward_columns(const FourierGrid& grid, const SpectrumRows& whole, FourierScratch& scratch);
 
-// The columns of `spectrum`, transformed by row by forward_rows, are
-// transformed forward, multiplied by the conjugate of `other` (a whole
-// spectrum) and transformed back: the spectrum of the circular correlation
-// of the grid `spectrum` was made from with the one of `other`, transformed
-// back by column, ready for inverse_rows.
-void correlate_columns(const FourierGrid& grid, double* spectrum, const double* other,
-                       FourierScratch& scratch);
+// The correlation by columns: each column of `from`, a grid's rows 0 ..
+// from_rows - 1 transformed by forward_rows (the grid is 0 below), is
+// transformed, conjugated and multiplied by the one of `other` (a whole
+// spectrum), and transformed back; rows to.first .. to.first + to.count - 1
+// of that (those below the grid's last row left out) go to `to`, which may
+// be `from` with another first row. inverse_rows then gives the circular
+// correlation of the two grids: value [d][r] is rows x cols times the sum
+// over cells [i][j] of grid[i][j] * other_grid[(d + i) mod rows][(r + j) mod cols].
+void correlate_columns(const FourierGrid& grid, const SpectrumRows& from, int64_t from_rows,
+                       const SpectrumRows& other, const SpectrumRows& to, FourierScratch& scratch);
 
-// The inverse: inverse_columns, then inverse_rows gives grid rows first ..
-// end - 1 in order to `take`, as rows x cols times the values, until it
-// says to stop (true). Row values lie at values[c * stride], c < cols.
-// `spectrum` is overwritten.
+// The inverse: inverse_columns on a whole spectrum, then inverse_rows gives
+// grid rows first .. end - 1 (all held in `spectrum`) in order to `take`, as
+// rows x cols times the values, until it says to stop (true). Row values
+// lie at values[c * stride], c < cols. The spectrum is overwritten.
 using RowTaker = bool (*)(void* taker, int64_t row, const double* values, std::size_t stride);
-void inverse_columns(const FourierGrid& grid, double* spectrum, FourierScratch& scratch);
-void inverse_rows(const FourierGrid& grid, double* spectrum, int64_t first, int64_t end, RowTaker take,
-                  void* taker, FourierScratch& scratch);
+void inverse_columns(const FourierGrid& grid, const SpectrumRows& whole, FourierScratch& scratch);
+void inverse_rows(const FourierGrid& grid, const SpectrumRows& spectrum, int64_t first, int64_t end,
+                  RowTaker take, void* taker, FourierScratch& scratch);

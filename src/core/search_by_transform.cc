@@ -13,33 +13,46 @@
 // transformed.
 //
 // Cost, in word operations (search_cost.h), for a grid of G = Mr x Mc
-// points and b = bit_width(Mr - 1) + bit_width(Mc - 1) binary levels:
-//   one call: transform_calls G (b + transform_point_levels) / transform_points_per_level_cost
-//   the lock's transform, once: transform_lock G (b + transform_point_levels) / ...
-// (see transform_cost).
+// points over b = bit_width(Mr - 1) + bit_width(Mc - 1) binary levels: a
+// call costs
+//   G (b + transform_point_levels) transform_level_cost / 16
+// and the lock's transform, made once for the four orientations, as much
+// again (transform_cost). Whatever the key, the start and the cells.
 //
 // Rounding. The values are N = Mr x Mc times the counts, which are whole;
-// the first value below N / 2 at a valid placement is the fit. A transform of
-// x through b binary levels is exact but for an error of at most e |x| in the
-// 2-norm, e = 8 u b, u = 2^-53 (Higham, Accuracy and Stability of Numerical
-// Algorithms, 24.1: 8 u per level holds the radix-2 step's u + 4u(sqrt 2 + u)
-// with room for radices 3, 4 and 5 and for the twiddles made here, which are
-// within 2u). With T teeth and S solid cells the spectra's largest values
-// are T and S and their 2-norms sqrt(N T) and sqrt(N S); the counts sum to
-// T S and none passes min(T, S). So, over the forward transforms, the
-// product and the way back, one count moves by at most
+// the first value below N / 2 at a valid placement is the fit. A computed
+// transform through b binary levels differs from the exact one by at most
+// e times the exact one's 2-norm, e = 8 u b, u = 2^-53 (Higham, Accuracy
+// and Stability of Numerical Algorithms, 24.1: the radix-2 step's
+// u + 4u(sqrt 2 + u) a level, with room for radices 3, 4 and 5 and for the
+// twiddles made here, within 2u). With T teeth and S solid cells the two
+// spectra's largest values are T and S and their 2-norms sqrt(N T) and
+// sqrt(N S); the counts are at most min(T, S) and add up to T S. In
+// counts, carried back through the inverse (which scales 2-norms by
+// 1 / sqrt(N)), the product's error is at most e (sqrt(T) S + T sqrt(S))
+// + sqrt(5) u T sqrt(S), the way back adds e sqrt(T S min(T, S)), and no
+// value is off by more than the 2-norm of all the errors: one count moves
+// by at most
 //   e (sqrt(T) S + 2 T sqrt(S) + sqrt(T S min(T, S))) + O(e^2),
 // which transform_rounding_bound doubles (for the halves of the real rows'
-// spectra, which hold each value twice, and e^2). When that can reach 1/4
-// the search says nothing (the caller searches another way). Examples: the
-// lock of 3000 x 3000 with half its cells solid and a key of 1500 x 1500
-// with half its cells teeth: 5.1e-4; the largest input, 2^31 cells, on a
-// grid of 46656 x 46656: with all cells solid, keys of up to about 3,300,000
-// teeth; with half of them solid, up to about 10,000,000.
+// spectra, and the e^2). When that can reach 1/4 the search says nothing
+// and the caller searches another way. Examples: a lock of 3000 x 3000 with
+// half its cells solid and a key of 1500 x 1500 with half its cells teeth:
+// 5.1e-4 (measured: 2e-10 at most, the last bits of counts near 500,000;
+// SearchByTransform.RoundingOnTheLargestGridsBuilt); the largest input,
+// 2^31 cells, on a grid of 46656 x 46656: with all cells solid, keys of up
+// to about 3,300,000 teeth; with half of them solid, up to about
+// 10,000,000.
 //
 // Storage: the lock's spectrum, Mr x (Mc/2 + 1) complex values (8 bytes per
-// grid point), kept in SharedLock; each call one spectrum more and its
-// scratch (fourier.h), released at the end of the call.
+// grid point), kept in SharedLock; each call as many rows of a spectrum as
+// the more of the key's rows and the row offsets searched (so half of one
+// for a key of half the lock's side), and its scratch (fourier.h), released
+// at the end of the call.
+//
+// Performance-critical, with fourier.cc: benchmark before changing (release
+// build):
+//   cmake --build --preset release --target search_bench && build/search_bench --benchmark_filter=transform
 #include "core/search_by_transform.h"
 
 #include <algorithm>
@@ -112,11 +125,12 @@ int64_t count_teeth(const Matrix& key) {
 bool make_lock_transform(const Matrix& lock, SharedLock& shared) {
   std::optional<FourierGrid> grid = make_fourier_grid(lock.rows, lock.cols);
   if (!grid) return false;
-  Storage<double> spectrum = zeroed_storage<double>(spectrum_doubles(*grid));
+  Storage<double> spectrum = zeroed_storage<double>(spectrum_doubles(*grid, grid->rows));
   std::optional<FourierScratch> scratch = make_fourier_scratch(*grid);
   if (!spectrum || !scratch) return false;
-  forward_rows(*grid, fill_solid, &lock, lock.rows, spectrum.get(), *scratch);
-  forward_columns(*grid, spectrum.get(), *scratch);
+  const SpectrumRows whole = whole_spectrum(*grid, spectrum.get());
+  forward_rows(*grid, fill_solid, &lock, lock.rows, whole, *scratch);
+  forward_columns(*grid, whole, *scratch);
   shared.grid = std::move(*grid);
   shared.spectrum = std::move(spectrum);
   shared.solid_cells = count_solid(lock);
@@ -187,12 +201,16 @@ int64_t transform_cost(int64_t lock_rows, int64_t lock_cols, bool lock_made) {
   const int64_t rows = fourier_size(lock_rows), cols = fourier_size(lock_cols);
   const int64_t levels = std::bit_width(static_cast<uint64_t>(rows - 1)) +
                          std::bit_width(static_cast<uint64_t>(cols - 1)) + transform_point_levels;
-  const int64_t transforms = transform_calls + (lock_made ? 0 : 1);
-  return rows * cols * levels * transform_level_cost / 16 * transforms;
+  return rows * cols * levels * transform_level_cost / 16 * (lock_made ? 1 : 2);
 }
 
 std::optional<Placement> search_by_transform(const Matrix& lock, const Matrix& key, Orientation turn,
                                              int64_t start, SharedLock& shared) {
+  return search_by_transform_within(lock, key, turn, start, shared, 0.25);
+}
+
+std::optional<Placement> search_by_transform_within(const Matrix& lock, const Matrix& key, Orientation turn,
+                                                    int64_t start, SharedLock& shared, double largest_error) {
   const int64_t last_down = int64_t{lock.rows} - turned_rows(key, turn);
   const int64_t last_right = int64_t{lock.cols} - turned_cols(key, turn);
   assert(last_down >= 0 && last_right >= 0 && start >= 0);
@@ -201,17 +219,25 @@ std::optional<Placement> search_by_transform(const Matrix& lock, const Matrix& k
   if (start > last_down) return Placement{};
   if (!have_lock_transform(lock, shared)) return std::nullopt;
   const FourierGrid& grid = shared.grid;
-  if (transform_rounding_bound(grid.rows, grid.cols, teeth, shared.solid_cells) >= 0.25) return std::nullopt;
+  if (transform_rounding_bound(grid.rows, grid.cols, teeth, shared.solid_cells) >= largest_error)
+    return std::nullopt;
 
-  Storage<double> spectrum = zeroed_storage<double>(spectrum_doubles(grid));
+  // The key's rows 0 .. h - 1 in, row offsets start .. last_down out, in one
+  // spectrum of as many rows as the more of the two.
+  const int64_t key_rows = turned_rows(key, turn);
+  const int64_t held = std::max(key_rows, last_down + 1 - start);
+  Storage<double> spectrum = zeroed_storage<double>(spectrum_doubles(grid, held));
   std::optional<FourierScratch> scratch = make_fourier_scratch(grid);
   if (!spectrum || !scratch) return std::nullopt;
   const TurnedKey turned = {.key = &key, .turn = turn};
-  forward_rows(grid, fill_teeth, &turned, turned_rows(key, turn), spectrum.get(), *scratch);
-  correlate_columns(grid, spectrum.get(), shared.spectrum.get(), *scratch);
+  const SpectrumRows teeth_rows = {.values = spectrum.get(), .first = 0, .count = held};
+  const SpectrumRows offset_rows = {.values = spectrum.get(), .first = start, .count = held};
+  forward_rows(grid, fill_teeth, &turned, key_rows, teeth_rows, *scratch);
+  correlate_columns(grid, teeth_rows, key_rows, whole_spectrum(grid, shared.spectrum.get()), offset_rows,
+                    *scratch);
   FirstFit fit = {.last_right = last_right,
                   .below = 0.5 * static_cast<double>(grid.rows) * static_cast<double>(grid.cols),
                   .found = {}};
-  inverse_rows(grid, spectrum.get(), start, last_down + 1, take_row_offset, &fit, *scratch);
+  inverse_rows(grid, offset_rows, start, last_down + 1, take_row_offset, &fit, *scratch);
   return fit.found;
 }

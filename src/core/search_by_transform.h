@@ -19,9 +19,16 @@
 std::optional<Placement> search_by_transform(const Matrix& lock, const Matrix& key, Orientation turn,
                                              int64_t start, SharedLock& shared);
 
+// The same, refusing (nothing) where the rounding bound reaches
+// `largest_error`, not 1/4: for the tests, which reach that path on small
+// locks.
+std::optional<Placement> search_by_transform_within(const Matrix& lock, const Matrix& key, Orientation turn,
+                                                    int64_t start, SharedLock& shared, double largest_error);
+
 // Word operations of one call of search_by_transform on a lock of
-// lock_rows x lock_cols (both >= 1), with the lock's transform made already
-// or not: the formula at the top of search_by_transform.cc.
+// lock_rows x lock_cols (the lock's own sizes, both >= 1), with the lock's
+// transform made already or not: the formula at the top of
+// search_by_transform.cc.
 int64_t transform_cost(int64_t lock_rows, int64_t lock_cols, bool lock_made);
 
 // Whether the lock's transform is in `shared` already.

@@ -66,8 +66,12 @@ constexpr int64_t row_words(int64_t span_words, int64_t tooth_words) {
 
 // The search by transform (search_by_transform.cc), apart from the rest: a
 // transform of a grid of G points over b binary levels costs
-// G (b + transform_point_levels) x transform_level_cost / 16 word
-// operations; a call makes transform_calls of them, the lock's one more.
-constexpr int64_t transform_level_cost = 16;
+// G (b + transform_point_levels) transform_level_cost / 16 word operations.
+// A call costs one (the key's rows, the columns there and back, the rows
+// back: about one transform's work for a key of half the lock's side), and
+// the lock's own transform one more. Measured (release build, one core,
+// search_bench and a row search forced from the first row offset): 0.45 ns
+// a point and level, and 0.29 ns a word operation of the row search on
+// workload C at 300, where its bound is reached.
+constexpr int64_t transform_level_cost = 25;
 constexpr int64_t transform_point_levels = 4;
-constexpr int64_t transform_calls = 2;

@@ -21,7 +21,9 @@ Usage: bench/workloads.py [BUILD_DIR] [PAIRS] [--cpus LIST] [--only NAMES] [--si
     0-3 for four);
   --only NAMES: the workloads whose first words are given, comma-separated (1,2,3,M);
   --sizes SIDES: the square families (M, N) at each of these sides
-    (750,1500,3000) in place of their full size.
+    (750,1500,3000) in place of their full size;
+  --no-check: no transcript checked (for a second run of a build checked
+    before, on other processors).
 """
 import argparse
 import os
@@ -134,6 +136,7 @@ def main():
     parser.add_argument("--cpus")
     parser.add_argument("--only", type=lambda v: set(v.split(",")), default=set())
     parser.add_argument("--sizes", type=lambda v: [int(x) for x in v.split(",")], default=[])
+    parser.add_argument("--no-check", action="store_true")
     options = parser.parse_args()
     build, pairs, CPUS = options.build, options.pairs, options.cpus
     keyfit, plain, check, make = (os.path.abspath(os.path.join(build, name))
@@ -160,7 +163,9 @@ def main():
 
             run([keyfit], stdin_path, fast_out)
             plain_ms = "-"
-            if plain_is_quick:
+            if options.no_check:
+                checked = "not this run"
+            elif plain_is_quick:
                 seconds = run([plain], stdin_path, plain_out)
                 plain_ms = f"{seconds * 1000:.0f} ms"
                 if subprocess.run(["cmp", "-s", fast_out, plain_out]).returncode != 0:

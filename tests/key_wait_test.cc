@@ -34,13 +34,18 @@ struct TerminalRun {
   std::string reports;  // the session leader's, when keyfit runs as a job
 };
 
-// Starts keyfit on a fresh terminal and lets it run up to the key wait.
-void start_on_terminal(TerminalRun& t, ChildOptions options = {}) {
+// A fresh terminal, in line mode as a shell leaves it for a program.
+void open_terminal(TerminalRun& t) {
   ASSERT_EQ(openpty(&t.master, &t.slave, nullptr, nullptr, nullptr), 0);
   fcntl(t.master, F_SETFD, FD_CLOEXEC);
   fcntl(t.slave, F_SETFD, FD_CLOEXEC);
   ASSERT_EQ(tcgetattr(t.slave, &t.before), 0);
   ASSERT_TRUE(t.before.c_lflag & ICANON);
+}
+
+// Starts keyfit on a fresh terminal and lets it run up to the key wait.
+void start_on_terminal(TerminalRun& t, ChildOptions options = {}) {
+  ASSERT_NO_FATAL_FAILURE(open_terminal(t));
   options.controlling_terminal = t.slave;
   t.child = start_keyfit(options);
   if (options.as_job) {
@@ -123,9 +128,19 @@ TEST(KeyWait, OneKeyPressEndsItWhateverTheKey) {
     std::string bytes;
   };
   const Case cases[] = {
-      {"letter", "a"},    {"Enter", "\r"},     {"arrow", "\x1b[A"},
-      {"F1", "\x1bOP"},   {"F5", "\x1b[15~"},  {"Ctrl-C", "\x03"},
-      {"Ctrl-Z", "\x1a"}, {"Ctrl-\\", "\x1c"}, {"two-byte letter", "\xd0\xb9"},
+      {"letter", "a"},
+      {"Enter", "\r"},
+      {"arrow", "\x1b[A"},
+      {"F1", "\x1bOP"},
+      {"F5", "\x1b[15~"},
+      {"Ctrl-C", "\x03"},
+      {"Ctrl-Z", "\x1a"},
+      {"Ctrl-\\", "\x1c"},
+      {"two-byte letter", "\xd0\xb9"},
+      // Keys, not flow control: Ctrl-S would hold the terminal's output back
+      // and never reach keyfit, nor would Ctrl-Q.
+      {"Ctrl-S", "\x13"},
+      {"Ctrl-Q", "\x11"},
   };
   for (const Case& c : cases) {
     TerminalRun t;
@@ -180,6 +195,67 @@ TEST(KeyWait, APasteEndsItAndNoneOfItIsLeftForTheShell) {
     EXPECT_EQ(left_for_the_shell(t, 1).size(), 0u) << c.name << ": bytes of the paste left for the shell";
     close_terminal(t);
   }
+}
+
+// A key sequence split on its way in, as a slow link or a busy terminal
+// splits it: the wait takes the first piece and the rest as one press, and
+// leaves nothing of it for the shell. The rest comes 20 ms after the first
+// piece; a round whose pieces the test could not type within 35 ms of each
+// other proves nothing and is typed again.
+TEST(KeyWait, AKeySequenceInTwoPiecesIsUsedUpWhole) {
+  struct Case {
+    const char* name;
+    std::string first;
+    std::string rest;
+  };
+  const Case cases[] = {
+      {"arrow, Esc then [A", "\x1b", "[A"},
+      {"F5, Esc then [15~", "\x1b", "[15~"},
+      {"arrow, Esc [ then A", "\x1b[", "A"},
+  };
+  constexpr double gap = 0.020;
+  constexpr double longest_gap = 0.035;
+  for (const Case& c : cases) {
+    bool typed_in_time = false;
+    for (int attempt = 0; attempt < 5 && !typed_in_time; ++attempt) {
+      TerminalRun t;
+      start_on_terminal(t);
+      ASSERT_TRUE(raw_within(t.slave, 2)) << c.name;
+      const double first_typed = seconds_now();
+      ASSERT_NO_FATAL_FAILURE(type_at(t, c.first)) << c.name;
+      usleep(static_cast<useconds_t>(gap * 1e6));
+      ASSERT_NO_FATAL_FAILURE(type_at(t, c.rest)) << c.name;
+      typed_in_time = seconds_now() - first_typed < longest_gap;
+      const ProgramRun run = finish_keyfit(t.child, "", 5);
+      EXPECT_EQ(run.exit_code, 0) << c.name;
+      expect_mode_restored(t, c.name);
+      const std::string left = left_for_the_shell(t, 1);
+      if (typed_in_time) {
+        EXPECT_EQ(left, "") << c.name << ": bytes of the press left for the shell";
+      }
+      close_terminal(t);
+    }
+    EXPECT_TRUE(typed_in_time) << c.name << ": never typed both pieces within " << longest_gap << " s";
+  }
+}
+
+// keyfit <&- at a terminal: /dev/tty opens as descriptor 0, and it is the
+// terminal all the same.
+TEST(KeyWait, WithStandardInputClosedItStillWaits) {
+  TerminalRun t;
+  ASSERT_NO_FATAL_FAILURE(open_terminal(t));
+  ChildOptions options;
+  options.controlling_terminal = t.slave;
+  options.close_stdin = true;
+  t.child = start_keyfit(options);
+  ASSERT_TRUE(raw_within(t.slave, 5)) << "it waits, raw";
+  EXPECT_TRUE(still_running(t.child.pid)) << "it waits for a key";
+  ASSERT_NO_FATAL_FAILURE(type_at(t, "a"));
+  const ProgramRun run = finish_keyfit(t.child, "", 5);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.err, "");
+  expect_mode_restored(t, "standard input closed");
+  close_terminal(t);
 }
 
 TEST(KeyWait, SignalDuringTheWaitRestoresTheModeAndEndsWithIt) {

@@ -39,6 +39,7 @@ void exec_keyfit(const ChildOptions& options, int in[2], int out[2], int err[2])
   dup2(stdin_fd, 0);
   dup2(stdout_fd, 1);
   dup2(err[1], 2);
+  if (options.close_stdin) close(0);
   if (options.close_stdout) close(1);
   const char* const command[] = {KEYFIT_EMULATOR KEYFIT_BINARY, nullptr};
   execv(command[0], const_cast<char* const*>(command));

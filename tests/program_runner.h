@@ -11,6 +11,7 @@ struct ChildOptions {
   const char* stdout_path = nullptr;  // a file for standard output instead of a pipe
   int controlling_terminal = -1;      // a terminal the child takes as its own
   unsigned long address_space_limit = 0;
+  bool close_stdin = false;   // no standard input at all
   bool close_stdout = false;  // no standard output at all
   bool ignore_sigpipe = false;
   int ignored_signal = 0;  // a signal keyfit starts with ignored, as a parent may leave it

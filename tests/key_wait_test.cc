@@ -488,6 +488,132 @@ TEST(KeyWaitJobControl, ContinuedInTheBackgroundItStopsUntilBroughtBack) {
   end_with_key(t, "a", "continued in the background, then brought back");
 }
 
+// A shell's line editor: no line mode and no echo, as in the wait, but
+// Ctrl-C and Ctrl-Z still signals and Enter still read as a new line, so
+// that it is told apart from the wait's mode and from the mode before.
+termios line_editor_mode(const termios& before) {
+  termios mode = before;
+  mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  mode.c_cc[VMIN] = 1;
+  mode.c_cc[VTIME] = 0;
+  return mode;
+}
+
+void expect_mode(const TerminalRun& t, const termios& want, const std::string& name) {
+  termios now;
+  ASSERT_EQ(tcgetattr(t.slave, &now), 0);
+  EXPECT_EQ(now.c_lflag, want.c_lflag) << name;
+  EXPECT_EQ(now.c_iflag, want.c_iflag) << name;
+  EXPECT_EQ(now.c_oflag, want.c_oflag) << name;
+  EXPECT_EQ(now.c_cflag, want.c_cflag) << name;
+  EXPECT_EQ(std::memcmp(now.c_cc, want.c_cc, sizeof now.c_cc), 0) << name << ": the control characters";
+}
+
+// SIGSTOP, which no handler sees, leaves the terminal raw while keyfit is
+// stopped. A shell then takes the terminal back, keeping the job's mode for
+// fg and setting its line editor's; here the test sets the modes and the
+// session leader hands the terminal over, which only a process of the
+// session can do.
+struct ShellModes {
+  termios job{};
+  termios line_editor{};
+};
+
+void shell_takes_the_terminal(TerminalRun& t, ShellModes& modes) {
+  ASSERT_EQ(tcgetattr(t.slave, &modes.job), 0);
+  ASSERT_NO_FATAL_FAILURE(tell_leader(t, 'b', "background"));
+  modes.line_editor = line_editor_mode(t.before);
+  ASSERT_EQ(tcsetattr(t.slave, TCSANOW, &modes.line_editor), 0);
+}
+
+// Continued from another terminal while the shell holds the terminal (kill
+// -CONT), keyfit touches neither the line editor's mode nor the keys typed at
+// the shell; brought back (fg), it waits for its key whatever mode fg gives
+// it, and puts back the mode from before the wait, not the raw one the shell
+// kept for the stopped job.
+TEST(KeyWaitJobControl, ContinuedAfterSigstopWhileTheShellHasTheTerminalItLeavesTheShellAlone) {
+  struct Case {
+    const char* name;
+    bool shell_takes_the_terminal;
+    bool continued_in_the_background;
+    std::string typed_at_the_shell;   // its first key before that continue, the rest just after
+    bool fg_puts_the_jobs_mode_back;  // as some shells do; others leave their own mode
+  };
+  const Case cases[] = {
+      {"kill -CONT, keys typed at the shell, fg puts the job's mode back", true, true, "xy", true},
+      {"kill -CONT, no key typed, fg leaves the line editor's mode", true, true, "", false},
+      {"fg at once, leaving the line editor's mode", true, false, "", false},
+      {"fg at once, putting the job's mode back", true, false, "", true},
+      {"nobody takes the terminal", false, false, "", false},
+  };
+  for (const Case& c : cases) {
+    TerminalRun t;
+    JobCleanup cleanup{t};
+    ASSERT_NO_FATAL_FAILURE(start_on_terminal(t, job_options())) << c.name;
+    ASSERT_TRUE(raw_within(t.slave, 2)) << c.name;
+    kill(t.child.job, SIGSTOP);
+    ASSERT_TRUE(reported(t, stopped_by(SIGSTOP))) << c.name << "; reports: " << t.reports;
+    ShellModes modes;
+    if (c.shell_takes_the_terminal) {
+      ASSERT_NO_FATAL_FAILURE(shell_takes_the_terminal(t, modes)) << c.name;
+    }
+    if (c.continued_in_the_background) {
+      const std::string& typed = c.typed_at_the_shell;
+      if (!typed.empty()) {
+        ASSERT_NO_FATAL_FAILURE(type_at(t, typed.substr(0, 1))) << c.name;
+      }
+      kill(t.child.job, SIGCONT);
+      if (typed.size() > 1) {
+        ASSERT_NO_FATAL_FAILURE(type_at(t, typed.substr(1))) << c.name;
+      }
+      // Reaching for the terminal from the background stops it before it
+      // changes anything. (It may stop again before the leader sees it go
+      // on, so no "continued" is sure to come first.)
+      EXPECT_TRUE(reported(t, stopped_by(SIGTTOU)))
+          << c.name << ": it stops in the background; reports: " << t.reports;
+      expect_mode(t, modes.line_editor, std::string(c.name) + ": the line editor's mode, in the background");
+      EXPECT_EQ(left_for_the_shell(t), typed) << c.name << ": the keys typed at the shell are the shell's";
+      EXPECT_TRUE(quiet_for(t, 0.3)) << c.name << ": stopped until brought back; reports: " << t.reports;
+    }
+    if (c.shell_takes_the_terminal) {
+      if (c.fg_puts_the_jobs_mode_back) {
+        ASSERT_EQ(tcsetattr(t.slave, TCSANOW, &modes.job), 0);
+      }
+      ASSERT_NO_FATAL_FAILURE(tell_leader(t, 'f', "foreground")) << c.name;
+    }
+    kill(t.child.job, SIGCONT);
+    ASSERT_TRUE(reported(t, "continued\n")) << c.name << "; reports: " << t.reports;
+    EXPECT_TRUE(asleep_raw_within(t, 2)) << c.name << ": back in the foreground it waits raw";
+    EXPECT_TRUE(quiet_for(t, 0.3)) << c.name << ": it waits on; reports: " << t.reports;
+    end_with_key(t, "a", c.name);
+  }
+}
+
+// kill %1 at the shell sends a stopped job SIGTERM and then SIGCONT, and a
+// shell that exits sends SIGHUP and SIGCONT: keyfit, stopped by SIGSTOP while
+// the shell has the terminal, ends with the signal and leaves the line
+// editor's mode and the keys typed at the shell alone.
+TEST(KeyWaitJobControl, EndedAfterSigstopWhileTheShellHasTheTerminalItLeavesTheShellAlone) {
+  for (int signal_number : {SIGTERM, SIGHUP}) {
+    const std::string name = strsignal(signal_number);
+    TerminalRun t;
+    JobCleanup cleanup{t};
+    ASSERT_NO_FATAL_FAILURE(start_on_terminal(t, job_options())) << name;
+    ASSERT_TRUE(raw_within(t.slave, 2)) << name;
+    kill(t.child.job, SIGSTOP);
+    ASSERT_TRUE(reported(t, stopped_by(SIGSTOP))) << name << "; reports: " << t.reports;
+    ShellModes modes;
+    ASSERT_NO_FATAL_FAILURE(shell_takes_the_terminal(t, modes)) << name;
+    ASSERT_NO_FATAL_FAILURE(type_at(t, "x")) << name;
+    kill(t.child.job, signal_number);
+    kill(t.child.job, SIGCONT);
+    const ProgramRun run = finish_keyfit(t.child, "", 5);
+    EXPECT_EQ(run.signal, signal_number) << name;
+    expect_mode(t, modes.line_editor, name + ": the line editor's mode");
+    EXPECT_EQ(left_for_the_shell(t), "x") << name << ": the key typed at the shell is the shell's";
+  }
+}
+
 TEST(KeyWaitJobControl, StartedInTheBackgroundItStopsAtTheWaitAndWaitsOnceBroughtBack) {
   TerminalRun t;
   JobCleanup cleanup{t};

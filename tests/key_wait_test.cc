@@ -614,6 +614,53 @@ TEST(KeyWaitJobControl, EndedAfterSigstopWhileTheShellHasTheTerminalItLeavesTheS
   }
 }
 
+// The bytes a process has read so far, as the kernel counts them.
+long bytes_read_by(pid_t pid) {
+  char path[64];
+  snprintf(path, sizeof path, "/proc/%d/io", static_cast<int>(pid));
+  FILE* file = fopen(path, "r");
+  if (!file) return -1;
+  long bytes = -1;
+  if (fscanf(file, "rchar: %ld", &bytes) != 1) bytes = -1;
+  fclose(file);
+  return bytes;
+}
+
+// Stopped by SIGSTOP once it has read the first byte of an arrow key, while
+// it waits for the rest: continued while the shell has the terminal, keyfit
+// ends, for the key was pressed, and leaves the line editor's mode and the
+// key typed at the shell alone. The stop has to come within the 50 ms that
+// the wait gives the rest of the key; a round where it came too late proves
+// nothing and is run again.
+TEST(KeyWaitJobControl, StoppedBySigstopOnceTheKeyIsReadItEndsLeavingTheShellAlone) {
+  bool stopped_in_time = false;
+  for (int attempt = 0; attempt < 10 && !stopped_in_time; ++attempt) {
+    const std::string name = "attempt " + std::to_string(attempt);
+    TerminalRun t;
+    JobCleanup cleanup{t};
+    ASSERT_NO_FATAL_FAILURE(start_on_terminal(t, job_options())) << name;
+    ASSERT_TRUE(asleep_raw_within(t, 2)) << name;
+    const long before = bytes_read_by(t.child.job);
+    ASSERT_GE(before, 0) << name << ": the kernel counts what keyfit reads";
+    ASSERT_NO_FATAL_FAILURE(type_at(t, "\x1b")) << name;
+    const double deadline = seconds_now() + 2;
+    while (bytes_read_by(t.child.job) == before && seconds_now() < deadline) {
+    }
+    kill(t.child.job, SIGSTOP);
+    stopped_in_time = reported(t, stopped_by(SIGSTOP), 2);
+    if (!stopped_in_time) continue;
+    ShellModes modes;
+    ASSERT_NO_FATAL_FAILURE(shell_takes_the_terminal(t, modes)) << name;
+    ASSERT_NO_FATAL_FAILURE(type_at(t, "x")) << name;
+    kill(t.child.job, SIGCONT);
+    const ProgramRun run = finish_keyfit(t.child, "", 5);
+    EXPECT_EQ(run.exit_code, 0) << name << ": the key pressed before the stop ends the wait";
+    expect_mode(t, modes.line_editor, name + ": the line editor's mode");
+    EXPECT_EQ(left_for_the_shell(t), "x") << name << ": the key typed at the shell is the shell's";
+  }
+  EXPECT_TRUE(stopped_in_time) << "never stopped within the wait for the rest of the key";
+}
+
 TEST(KeyWaitJobControl, StartedInTheBackgroundItStopsAtTheWaitAndWaitsOnceBroughtBack) {
   TerminalRun t;
   JobCleanup cleanup{t};

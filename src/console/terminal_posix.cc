@@ -25,16 +25,16 @@ namespace {
 // handler never leaves the terminal raw and touches it only when the wait
 // may have switched it. A stop handler writes a byte to the wake pipe, so the
 // wait never sleeps on a stop it has not seen, however close to its poll the
-// stop came; pressed tells it that the stop took the key press with it. The
-// continue handler writes one too, and sets continued: after a stop that no
-// handler saw, the terminal holds whatever mode the shell gave it. raw is
-// cleared without a restore when the terminal is found to be another job's;
-// lost then says that mode is still the one to put back, so the next switch
-// keeps it rather than read the mode the terminal holds.
+// stop came; the continue handler writes one too.
 struct SavedMode {
   volatile sig_atomic_t raw = 0;
+  // The stop took the key press with it.
   volatile sig_atomic_t pressed = 0;
+  // Continued since the wait last looked: after SIGSTOP, which no handler
+  // sees, the terminal holds whatever mode a shell gave it.
   volatile sig_atomic_t continued = 0;
+  // raw went without a restore, the terminal being another job's: mode is
+  // still the one to put back, not the mode the terminal holds.
   volatile sig_atomic_t lost = 0;
   int fd = -1;
   int wake_read = -1;
@@ -118,11 +118,9 @@ struct sigaction catching_action(int signal_number) {
   action.sa_mask = caught_set();
   bool stops = false;
   for (int stopping : stopping_signals) stops = stops || stopping == signal_number;
-  if (signal_number == SIGCONT)
-    action.sa_handler = note_continue;
-  else
-    action.sa_handler = stops ? restore_and_stop : restore_and_end;
-  action.sa_flags = stops || signal_number == SIGCONT ? 0 : SA_RESETHAND;
+  const bool continues = signal_number == SIGCONT;
+  action.sa_handler = continues ? note_continue : stops ? restore_and_stop : restore_and_end;
+  action.sa_flags = stops || continues ? 0 : SA_RESETHAND;
   return action;
 }
 
@@ -192,9 +190,9 @@ enum class Switch { done, again, impossible };
 // Switches the terminal to the wait's mode, reading the mode to put back
 // afresh: after a stop the shell may have set the terminal before continuing
 // the program. Not when the mode is lost, though: the terminal then holds
-// what a shell put back for the job it had stopped raw, or a mode of its
-// own. The caught signals come in only during the switch itself (let_in is
-// the mask the program came with).
+// the raw mode a shell kept for the job it saw stop, or the shell's own. The
+// caught signals come in only during the switch itself (let_in is the mask
+// the program came with).
 Switch switch_to_raw(int fd, const sigset_t& let_in) {
   termios current;
   if (tcgetattr(fd, &current) != 0) return Switch::impossible;
@@ -204,12 +202,12 @@ Switch switch_to_raw(int fd, const sigset_t& let_in) {
   // the terminal from the background; it fails with EIO when nothing could
   // continue the program.
   const bool foreground = in_foreground(fd);
-  const termios wanted = foreground ? raw_mode(current) : current;
   if (foreground) {
     if (!saved.lost) saved.mode = current;
     saved.lost = 0;
     saved.raw = 1;
   }
+  const termios wanted = foreground ? raw_mode(saved.mode) : current;
   sigset_t held;
   sigprocmask(SIG_SETMASK, &let_in, &held);
   const int result = tcsetattr(fd, TCSANOW, &wanted);
@@ -230,8 +228,8 @@ Switch switch_to_raw(int fd, const sigset_t& let_in) {
 
 enum class Woken { by_the_terminal, by_a_stop, failed };
 
-// Sleeps until the terminal has something to read or a stop handler has run,
-// with the caught signals let in only meanwhile.
+// Sleeps until the terminal has something to read or a stop or continue
+// handler has run, with the caught signals let in only meanwhile.
 Woken sleep_for_key(int fd, const sigset_t& let_in) {
   pollfd ready[2] = {{fd, POLLIN, 0}, {saved.wake_read, POLLIN, 0}};
   sigset_t held;
@@ -304,8 +302,9 @@ void wait_for_key() {
   catch_signals(previous_actions);
 
   while (!saved.pressed) {
-    // Continued with no stop handler before it: the terminal may hold any
-    // mode now, so the wait switches again, keeping the mode to put back.
+    // Continued with the wait's mode still on: no stop handler ran before
+    // (SIGSTOP), and the terminal may hold any mode now, so the wait
+    // switches again, keeping the mode to put back.
     if (saved.continued) {
       saved.continued = 0;
       if (saved.raw) {
@@ -326,8 +325,8 @@ void wait_for_key() {
     // is typed is the shell's. A read that finds the terminal gone to the
     // background since (SIGTTIN held off, it fails) takes nothing, and the
     // wait goes on once keyfit is back.
-    if (woken == Woken::by_the_terminal && !saved.continued && mode_is_ours())
-      if (read_key_press(fd) || mode_is_ours()) break;
+    if (woken != Woken::by_the_terminal || saved.continued || !mode_is_ours()) continue;
+    if (read_key_press(fd) || mode_is_ours()) break;
   }
   // The mode from before the wait goes back, only on a terminal that is
   // keyfit's; any bytes of the press that were not read go with it, both

@@ -290,9 +290,13 @@ struct JobCleanup {
   }
 };
 
+// LeakSanitizer's check as keyfit exits stops keyfit's threads with ptrace,
+// and a job-control stop that comes meanwhile leaves it spinning for good:
+// a sanitized keyfit run as a job goes without it.
 ChildOptions job_options() {
   ChildOptions options;
   options.as_job = true;
+  options.leak_check = false;
   return options;
 }
 

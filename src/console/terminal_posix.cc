@@ -131,9 +131,11 @@ void restore_and_stop(int signal_number) {
     // here, not dropped and not left for the shell to read.
     unsigned char bytes[64];
     while (readable_now(saved.fd) && read(saved.fd, bytes, sizeof bytes) > 0) saved.pressed = 1;
-    // No waiting for output to drain in a handler.
+    // No waiting for output to drain in a handler. What is on its way in
+    // goes only when it is the rest of the press taken: with no press yet,
+    // it is the key that the wait reads once the program is continued.
     tcsetattr(saved.fd, TCSANOW, &saved.mode);
-    tcflush(saved.fd, TCIFLUSH);
+    if (saved.pressed) tcflush(saved.fd, TCIFLUSH);
     saved.raw = 0;
   }
   struct sigaction default_action {};

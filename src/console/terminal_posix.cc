@@ -33,8 +33,9 @@ struct SavedMode {
   // Continued since the wait last looked: after SIGSTOP, which no handler
   // sees, the terminal holds whatever mode a shell gave it.
   volatile sig_atomic_t continued = 0;
-  // raw went without a restore, the terminal being another job's: mode is
-  // still the one to put back, not the mode the terminal holds.
+  // raw went without a restore, the terminal being another job's or its mode
+  // unknown after SIGSTOP: mode is still the one to put back, not the mode
+  // the terminal holds.
   volatile sig_atomic_t lost = 0;
   int fd = -1;
   int wake_read = -1;

@@ -34,13 +34,18 @@ struct TerminalRun {
   std::string reports;  // the session leader's, when keyfit runs as a job
 };
 
-// Starts keyfit on a fresh terminal and lets it run up to the key wait.
-void start_on_terminal(TerminalRun& t, ChildOptions options = {}) {
+// A fresh terminal, in line mode as a shell leaves it for a program.
+void open_terminal(TerminalRun& t) {
   ASSERT_EQ(openpty(&t.master, &t.slave, nullptr, nullptr, nullptr), 0);
   fcntl(t.master, F_SETFD, FD_CLOEXEC);
   fcntl(t.slave, F_SETFD, FD_CLOEXEC);
   ASSERT_EQ(tcgetattr(t.slave, &t.before), 0);
   ASSERT_TRUE(t.before.c_lflag & ICANON);
+}
+
+// Starts keyfit on a fresh terminal and lets it run up to the key wait.
+void start_on_terminal(TerminalRun& t, ChildOptions options = {}) {
+  ASSERT_NO_FATAL_FAILURE(open_terminal(t));
   options.controlling_terminal = t.slave;
   t.child = start_keyfit(options);
   if (options.as_job) {
@@ -123,9 +128,19 @@ TEST(KeyWait, OneKeyPressEndsItWhateverTheKey) {
     std::string bytes;
   };
   const Case cases[] = {
-      {"letter", "a"},    {"Enter", "\r"},     {"arrow", "\x1b[A"},
-      {"F1", "\x1bOP"},   {"F5", "\x1b[15~"},  {"Ctrl-C", "\x03"},
-      {"Ctrl-Z", "\x1a"}, {"Ctrl-\\", "\x1c"}, {"two-byte letter", "\xd0\xb9"},
+      {"letter", "a"},
+      {"Enter", "\r"},
+      {"arrow", "\x1b[A"},
+      {"F1", "\x1bOP"},
+      {"F5", "\x1b[15~"},
+      {"Ctrl-C", "\x03"},
+      {"Ctrl-Z", "\x1a"},
+      {"Ctrl-\\", "\x1c"},
+      {"two-byte letter", "\xd0\xb9"},
+      // Keys, not flow control: Ctrl-S would hold the terminal's output back
+      // and never reach keyfit, nor would Ctrl-Q.
+      {"Ctrl-S", "\x13"},
+      {"Ctrl-Q", "\x11"},
   };
   for (const Case& c : cases) {
     TerminalRun t;
@@ -182,6 +197,67 @@ TEST(KeyWait, APasteEndsItAndNoneOfItIsLeftForTheShell) {
   }
 }
 
+// A key sequence split on its way in, as a slow link or a busy terminal
+// splits it: the wait takes the first piece and the rest as one press, and
+// leaves nothing of it for the shell. The rest comes 20 ms after the first
+// piece; a round whose pieces the test could not type within 35 ms of each
+// other proves nothing and is typed again.
+TEST(KeyWait, AKeySequenceInTwoPiecesIsUsedUpWhole) {
+  struct Case {
+    const char* name;
+    std::string first;
+    std::string rest;
+  };
+  const Case cases[] = {
+      {"arrow, Esc then [A", "\x1b", "[A"},
+      {"F5, Esc then [15~", "\x1b", "[15~"},
+      {"arrow, Esc [ then A", "\x1b[", "A"},
+  };
+  constexpr double gap = 0.020;
+  constexpr double longest_gap = 0.035;
+  for (const Case& c : cases) {
+    bool typed_in_time = false;
+    for (int attempt = 0; attempt < 5 && !typed_in_time; ++attempt) {
+      TerminalRun t;
+      start_on_terminal(t);
+      ASSERT_TRUE(raw_within(t.slave, 2)) << c.name;
+      const double first_typed = seconds_now();
+      ASSERT_NO_FATAL_FAILURE(type_at(t, c.first)) << c.name;
+      usleep(static_cast<useconds_t>(gap * 1e6));
+      ASSERT_NO_FATAL_FAILURE(type_at(t, c.rest)) << c.name;
+      typed_in_time = seconds_now() - first_typed < longest_gap;
+      const ProgramRun run = finish_keyfit(t.child, "", 5);
+      EXPECT_EQ(run.exit_code, 0) << c.name;
+      expect_mode_restored(t, c.name);
+      const std::string left = left_for_the_shell(t, 1);
+      if (typed_in_time) {
+        EXPECT_EQ(left, "") << c.name << ": bytes of the press left for the shell";
+      }
+      close_terminal(t);
+    }
+    EXPECT_TRUE(typed_in_time) << c.name << ": never typed both pieces within " << longest_gap << " s";
+  }
+}
+
+// keyfit <&- at a terminal: /dev/tty opens as descriptor 0, and it is the
+// terminal all the same.
+TEST(KeyWait, WithStandardInputClosedItStillWaits) {
+  TerminalRun t;
+  ASSERT_NO_FATAL_FAILURE(open_terminal(t));
+  ChildOptions options;
+  options.controlling_terminal = t.slave;
+  options.close_stdin = true;
+  t.child = start_keyfit(options);
+  ASSERT_TRUE(raw_within(t.slave, 5)) << "it waits, raw";
+  EXPECT_TRUE(still_running(t.child.pid)) << "it waits for a key";
+  ASSERT_NO_FATAL_FAILURE(type_at(t, "a"));
+  const ProgramRun run = finish_keyfit(t.child, "", 5);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.err, "");
+  expect_mode_restored(t, "standard input closed");
+  close_terminal(t);
+}
+
 TEST(KeyWait, SignalDuringTheWaitRestoresTheModeAndEndsWithIt) {
   for (int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
     const std::string name = strsignal(signal_number);
@@ -214,9 +290,13 @@ struct JobCleanup {
   }
 };
 
+// LeakSanitizer's check as keyfit exits stops keyfit's threads with ptrace,
+// and a job-control stop that comes meanwhile leaves it spinning for good:
+// a sanitized keyfit run as a job goes without it.
 ChildOptions job_options() {
   ChildOptions options;
   options.as_job = true;
+  options.leak_check = false;
   return options;
 }
 
@@ -410,6 +490,179 @@ TEST(KeyWaitJobControl, ContinuedInTheBackgroundItStopsUntilBroughtBack) {
   ASSERT_TRUE(reported(t, "continued\n")) << t.reports;
   EXPECT_TRUE(raw_within(t.slave, 2)) << "back in the foreground it waits raw again";
   end_with_key(t, "a", "continued in the background, then brought back");
+}
+
+// A shell's line editor: no line mode and no echo, as in the wait, but
+// Ctrl-C and Ctrl-Z still signals and Enter still read as a new line, so
+// that it is told apart from the wait's mode and from the mode before.
+termios line_editor_mode(const termios& before) {
+  termios mode = before;
+  mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  mode.c_cc[VMIN] = 1;
+  mode.c_cc[VTIME] = 0;
+  return mode;
+}
+
+void expect_mode(const TerminalRun& t, const termios& want, const std::string& name) {
+  termios now;
+  ASSERT_EQ(tcgetattr(t.slave, &now), 0);
+  EXPECT_EQ(now.c_lflag, want.c_lflag) << name;
+  EXPECT_EQ(now.c_iflag, want.c_iflag) << name;
+  EXPECT_EQ(now.c_oflag, want.c_oflag) << name;
+  EXPECT_EQ(now.c_cflag, want.c_cflag) << name;
+  EXPECT_EQ(std::memcmp(now.c_cc, want.c_cc, sizeof now.c_cc), 0) << name << ": the control characters";
+}
+
+// SIGSTOP, which no handler sees, leaves the terminal raw while keyfit is
+// stopped. A shell then takes the terminal back, keeping the job's mode for
+// fg and setting its line editor's; here the test sets the modes and the
+// session leader hands the terminal over, which only a process of the
+// session can do.
+struct ShellModes {
+  termios job{};
+  termios line_editor{};
+};
+
+void shell_takes_the_terminal(TerminalRun& t, ShellModes& modes) {
+  ASSERT_EQ(tcgetattr(t.slave, &modes.job), 0);
+  ASSERT_NO_FATAL_FAILURE(tell_leader(t, 'b', "background"));
+  modes.line_editor = line_editor_mode(t.before);
+  ASSERT_EQ(tcsetattr(t.slave, TCSANOW, &modes.line_editor), 0);
+}
+
+// Continued from another terminal while the shell holds the terminal (kill
+// -CONT), keyfit touches neither the line editor's mode nor the keys typed at
+// the shell; brought back (fg), it waits for its key whatever mode fg gives
+// it, and puts back the mode from before the wait, not the raw one the shell
+// kept for the stopped job.
+TEST(KeyWaitJobControl, ContinuedAfterSigstopWhileTheShellHasTheTerminalItLeavesTheShellAlone) {
+  struct Case {
+    const char* name;
+    bool shell_takes_the_terminal;
+    bool continued_in_the_background;
+    std::string typed_at_the_shell;   // its first key before that continue, the rest just after
+    bool fg_puts_the_jobs_mode_back;  // as some shells do; others leave their own mode
+  };
+  const Case cases[] = {
+      {"kill -CONT, keys typed at the shell, fg puts the job's mode back", true, true, "xy", true},
+      {"kill -CONT, no key typed, fg leaves the line editor's mode", true, true, "", false},
+      {"fg at once, leaving the line editor's mode", true, false, "", false},
+      {"fg at once, putting the job's mode back", true, false, "", true},
+      {"nobody takes the terminal", false, false, "", false},
+  };
+  for (const Case& c : cases) {
+    TerminalRun t;
+    JobCleanup cleanup{t};
+    ASSERT_NO_FATAL_FAILURE(start_on_terminal(t, job_options())) << c.name;
+    ASSERT_TRUE(raw_within(t.slave, 2)) << c.name;
+    kill(t.child.job, SIGSTOP);
+    ASSERT_TRUE(reported(t, stopped_by(SIGSTOP))) << c.name << "; reports: " << t.reports;
+    ShellModes modes;
+    if (c.shell_takes_the_terminal) {
+      ASSERT_NO_FATAL_FAILURE(shell_takes_the_terminal(t, modes)) << c.name;
+    }
+    if (c.continued_in_the_background) {
+      const std::string& typed = c.typed_at_the_shell;
+      if (!typed.empty()) {
+        ASSERT_NO_FATAL_FAILURE(type_at(t, typed.substr(0, 1))) << c.name;
+      }
+      kill(t.child.job, SIGCONT);
+      if (typed.size() > 1) {
+        ASSERT_NO_FATAL_FAILURE(type_at(t, typed.substr(1))) << c.name;
+      }
+      // Reaching for the terminal from the background stops it before it
+      // changes anything. (It may stop again before the leader sees it go
+      // on, so no "continued" is sure to come first.)
+      EXPECT_TRUE(reported(t, stopped_by(SIGTTOU)))
+          << c.name << ": it stops in the background; reports: " << t.reports;
+      expect_mode(t, modes.line_editor, std::string(c.name) + ": the line editor's mode, in the background");
+      EXPECT_EQ(left_for_the_shell(t), typed) << c.name << ": the keys typed at the shell are the shell's";
+      EXPECT_TRUE(quiet_for(t, 0.3)) << c.name << ": stopped until brought back; reports: " << t.reports;
+    }
+    if (c.shell_takes_the_terminal) {
+      if (c.fg_puts_the_jobs_mode_back) {
+        ASSERT_EQ(tcsetattr(t.slave, TCSANOW, &modes.job), 0);
+      }
+      ASSERT_NO_FATAL_FAILURE(tell_leader(t, 'f', "foreground")) << c.name;
+    }
+    kill(t.child.job, SIGCONT);
+    ASSERT_TRUE(reported(t, "continued\n")) << c.name << "; reports: " << t.reports;
+    EXPECT_TRUE(asleep_raw_within(t, 2)) << c.name << ": back in the foreground it waits raw";
+    EXPECT_TRUE(quiet_for(t, 0.3)) << c.name << ": it waits on; reports: " << t.reports;
+    end_with_key(t, "a", c.name);
+  }
+}
+
+// kill %1 at the shell sends a stopped job SIGTERM and then SIGCONT, and a
+// shell that exits sends SIGHUP and SIGCONT: keyfit, stopped by SIGSTOP while
+// the shell has the terminal, ends with the signal and leaves the line
+// editor's mode and the keys typed at the shell alone.
+TEST(KeyWaitJobControl, EndedAfterSigstopWhileTheShellHasTheTerminalItLeavesTheShellAlone) {
+  for (int signal_number : {SIGTERM, SIGHUP}) {
+    const std::string name = strsignal(signal_number);
+    TerminalRun t;
+    JobCleanup cleanup{t};
+    ASSERT_NO_FATAL_FAILURE(start_on_terminal(t, job_options())) << name;
+    ASSERT_TRUE(raw_within(t.slave, 2)) << name;
+    kill(t.child.job, SIGSTOP);
+    ASSERT_TRUE(reported(t, stopped_by(SIGSTOP))) << name << "; reports: " << t.reports;
+    ShellModes modes;
+    ASSERT_NO_FATAL_FAILURE(shell_takes_the_terminal(t, modes)) << name;
+    ASSERT_NO_FATAL_FAILURE(type_at(t, "x")) << name;
+    kill(t.child.job, signal_number);
+    kill(t.child.job, SIGCONT);
+    const ProgramRun run = finish_keyfit(t.child, "", 5);
+    EXPECT_EQ(run.signal, signal_number) << name;
+    expect_mode(t, modes.line_editor, name + ": the line editor's mode");
+    EXPECT_EQ(left_for_the_shell(t), "x") << name << ": the key typed at the shell is the shell's";
+  }
+}
+
+// The bytes a process has read so far, as the kernel counts them.
+long bytes_read_by(pid_t pid) {
+  char path[64];
+  snprintf(path, sizeof path, "/proc/%d/io", static_cast<int>(pid));
+  FILE* file = fopen(path, "r");
+  if (!file) return -1;
+  long bytes = -1;
+  if (fscanf(file, "rchar: %ld", &bytes) != 1) bytes = -1;
+  fclose(file);
+  return bytes;
+}
+
+// Stopped by SIGSTOP once it has read the first byte of an arrow key, while
+// it waits for the rest: continued while the shell has the terminal, keyfit
+// ends, for the key was pressed, and leaves the line editor's mode and the
+// key typed at the shell alone. The stop has to come within the 50 ms that
+// the wait gives the rest of the key; a round where it came too late proves
+// nothing and is run again.
+TEST(KeyWaitJobControl, StoppedBySigstopOnceTheKeyIsReadItEndsLeavingTheShellAlone) {
+  bool stopped_in_time = false;
+  for (int attempt = 0; attempt < 10 && !stopped_in_time; ++attempt) {
+    const std::string name = "attempt " + std::to_string(attempt);
+    TerminalRun t;
+    JobCleanup cleanup{t};
+    ASSERT_NO_FATAL_FAILURE(start_on_terminal(t, job_options())) << name;
+    ASSERT_TRUE(asleep_raw_within(t, 2)) << name;
+    const long before = bytes_read_by(t.child.job);
+    ASSERT_GE(before, 0) << name << ": the kernel counts what keyfit reads";
+    ASSERT_NO_FATAL_FAILURE(type_at(t, "\x1b")) << name;
+    const double deadline = seconds_now() + 2;
+    while (bytes_read_by(t.child.job) == before && seconds_now() < deadline) {
+    }
+    kill(t.child.job, SIGSTOP);
+    stopped_in_time = reported(t, stopped_by(SIGSTOP), 2);
+    if (!stopped_in_time) continue;
+    ShellModes modes;
+    ASSERT_NO_FATAL_FAILURE(shell_takes_the_terminal(t, modes)) << name;
+    ASSERT_NO_FATAL_FAILURE(type_at(t, "x")) << name;
+    kill(t.child.job, SIGCONT);
+    const ProgramRun run = finish_keyfit(t.child, "", 5);
+    EXPECT_EQ(run.exit_code, 0) << name << ": the key pressed before the stop ends the wait";
+    expect_mode(t, modes.line_editor, name + ": the line editor's mode");
+    EXPECT_EQ(left_for_the_shell(t), "x") << name << ": the key typed at the shell is the shell's";
+  }
+  EXPECT_TRUE(stopped_in_time) << "never stopped within the wait for the rest of the key";
 }
 
 TEST(KeyWaitJobControl, StartedInTheBackgroundItStopsAtTheWaitAndWaitsOnceBroughtBack) {

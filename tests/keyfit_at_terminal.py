@@ -18,7 +18,8 @@ import sys
 import termios
 import time
 
-CLOSING_KEYS = [("letter", b"q"), ("Enter", b"\r"), ("arrow", b"\x1b[A"), ("F5", b"\x1b[15~"), ("Ctrl-C", b"\x03")]
+CLOSING_KEYS = [("letter", b"q"), ("Enter", b"\r"), ("arrow", b"\x1b[A"), ("F5", b"\x1b[15~"), ("Ctrl-C", b"\x03"),
+                ("Ctrl-S", b"\x13"), ("Ctrl-Q", b"\x11")]
 
 
 def run_case(command, dialogue, transcript, name, closing_key):

@@ -30,6 +30,11 @@ void exec_keyfit(const ChildOptions& options, int in[2], int out[2], int err[2])
   signal(SIGPIPE, options.ignore_sigpipe ? SIG_IGN : SIG_DFL);
   signal(SIGTTOU, SIG_DFL);
   if (options.ignored_signal) signal(options.ignored_signal, SIG_IGN);
+  if (!options.leak_check) {
+    const char* asan_options = getenv("ASAN_OPTIONS");
+    const std::string without_leaks = std::string(asan_options ? asan_options : "") + ":detect_leaks=0";
+    setenv("ASAN_OPTIONS", without_leaks.c_str(), 1);
+  }
   if (options.address_space_limit) {
     rlimit limit{options.address_space_limit, options.address_space_limit};
     setrlimit(RLIMIT_AS, &limit);

@@ -15,6 +15,7 @@ struct ChildOptions {
   bool close_stdout = false;  // no standard output at all
   bool ignore_sigpipe = false;
   int ignored_signal = 0;  // a signal keyfit starts with ignored, as a parent may leave it
+  bool leak_check = true;  // in a sanitized build, LeakSanitizer's check as keyfit exits
   // With a controlling terminal: the child is a session leader on it that runs
   // keyfit as a job, in a process group of its own, and reports the job's
   // stops. A group with no parent in the session outside it is orphaned, and

@@ -242,7 +242,7 @@ TEST(ReadInt, EndOfInputStaysTheEnd) {
 
 // An input that cannot be read ends the dialogue as its end would: the same
 // prompts, echo and reports. Then the failure is told, once the output is out,
-// and the run ends with status 1 and no key wait. A write that fails after
+// and the run ends with status 1 after the key wait. A write that fails after
 // the failed read wins over it, and a closed pipe stays quiet.
 TEST(ReadInt, DialogueOnAnInputThatCannotBeRead) {
   struct Case {
@@ -288,7 +288,8 @@ TEST(ReadInt, DialogueOnAnInputThatCannotBeRead) {
       EXPECT_EQ(m.written.size(), 3u) << c.name;
     }
     EXPECT_EQ(m.errors, c.want_errors) << c.name;
-    EXPECT_EQ(m.key_waits, c.want_status == 0 ? 1 : 0) << c.name;
+    // A write that failed ends the run at once; a read that failed waits.
+    EXPECT_EQ(m.key_waits, c.output_error == 0 ? 1 : 0) << c.name;
   }
 }
 

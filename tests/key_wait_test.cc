@@ -240,7 +240,8 @@ TEST(KeyWait, AKeySequenceInTwoPiecesIsUsedUpWhole) {
 }
 
 // keyfit <&- at a terminal: /dev/tty opens as descriptor 0, and it is the
-// terminal all the same.
+// terminal all the same. The input that could not be read is told first, and
+// the status says so once the key is pressed.
 TEST(KeyWait, WithStandardInputClosedItStillWaits) {
   TerminalRun t;
   ASSERT_NO_FATAL_FAILURE(open_terminal(t));
@@ -252,8 +253,8 @@ TEST(KeyWait, WithStandardInputClosedItStillWaits) {
   EXPECT_TRUE(still_running(t.child.pid)) << "it waits for a key";
   ASSERT_NO_FATAL_FAILURE(type_at(t, "a"));
   const ProgramRun run = finish_keyfit(t.child, "", 5);
-  EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.err, std::string("keyfit: read error: ") + std::strerror(EBADF) + "\n");
   expect_mode_restored(t, "standard input closed");
   close_terminal(t);
 }

@@ -126,7 +126,7 @@ int report_write_failure(Console& console) {
 }
 
 // An input that could not be read ended the dialogue as its end would have;
-// said once everything else is out.
+// said once everything else is out, before the key wait.
 int report_read_failure(Console& console) {
   put_text(console.err, "keyfit: read error: ");
   put_text(console.err, std::strerror(console.in.error));
@@ -263,11 +263,13 @@ int run_dialogue(Console& console, int processors) {
   end_searches(searches);
   if (!tried_every_orientation) return 1;
 
-  // Every result is on the screen before the key wait.
+  // Every result is on the screen before the key wait. A failed read is told
+  // before it: the results stand, so the user at a terminal still reads them
+  // at leisure, and the status tells the failure.
   if (!flush(console.out)) return report_write_failure(console);
-  if (console.in.error != 0) return report_read_failure(console);
+  const int status = console.in.error != 0 ? report_read_failure(console) : 0;
   console.await_key();
-  return 0;
+  return status;
 }
 
 int run_dialogue(Console& console) { return run_dialogue(console, processor_count()); }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -17,6 +18,7 @@
 
 #include "core/fourier.h"
 #include "core/orientation.h"
+#include "core/search_cost.h"
 #include "plain_search.h"
 
 namespace {
@@ -168,6 +170,14 @@ TEST(SearchByTransform, CostOfACall) {
   EXPECT_GT(transform_cost(1, 1, true), 0);
   // Padded to 3072 x 3072: the cost is the grid's.
   EXPECT_EQ(transform_cost(3001, 3001, true), transform_cost(3072, 3072, true));
+  // A side past the cache's reach costs twice a point and level.
+  auto per_point_and_level = [](int64_t cols) {
+    const int64_t levels = std::bit_width(uint64_t{20 - 1}) +
+                           std::bit_width(static_cast<uint64_t>(cols - 1)) + transform_point_levels;
+    return static_cast<double>(transform_cost(20, cols, true)) / static_cast<double>(20 * cols * levels);
+  };
+  const double within = per_point_and_level(transform_cache_points);
+  EXPECT_NEAR(per_point_and_level(fourier_size(transform_cache_points + 1)), 2 * within, 1e-6 * within);
 }
 
 // The bound, at the sizes the note at the top of search_by_transform.cc

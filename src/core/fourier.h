@@ -103,9 +103,10 @@ struct RowPlaces {
 };
 
 inline double& cell_place(const RowPlaces& places, int64_t t, int64_t c) {
-  return (t % 2 == 0
-              ? places.even
-              : places.odd)[static_cast<std::size_t>(c) * places.stride + static_cast<std::size_t>(t / 2)];
+  // One pointer, then the index: GCC 12's undefined-behaviour sanitizer
+  // miscompiles an index into a choice of two pointers.
+  double* row = t % 2 == 0 ? places.even : places.odd;
+  return row[static_cast<std::size_t>(c) * places.stride + static_cast<std::size_t>(t / 2)];
 }
 
 // Writes rows first .. first + count - 1 of a real grid into `places`,

@@ -15,9 +15,10 @@
 // Cost, in word operations (search_cost.h), for a grid of G = Mr x Mc
 // points over b = bit_width(Mr - 1) + bit_width(Mc - 1) binary levels: a
 // call costs
-//   G (b + transform_point_levels) transform_level_cost / 16
-// and the lock's transform, made once for the four orientations, as much
-// again (transform_cost). Whatever the key, the start and the cells.
+//   G (b + transform_point_levels) transform_level_cost / 16,
+// twice that where a side passes transform_cache_points, and the lock's
+// transform, made once for the four orientations, as much again
+// (transform_cost). Whatever the key, the start and the cells.
 //
 // Rounding. The values are N = Mr x Mc times the counts, which are whole;
 // the first value below N / 2 at a valid placement is the fit. A computed
@@ -201,7 +202,8 @@ int64_t transform_cost(int64_t lock_rows, int64_t lock_cols, bool lock_made) {
   const int64_t rows = fourier_size(lock_rows), cols = fourier_size(lock_cols);
   const int64_t levels = std::bit_width(static_cast<uint64_t>(rows - 1)) +
                          std::bit_width(static_cast<uint64_t>(cols - 1)) + transform_point_levels;
-  return rows * cols * levels * transform_level_cost / 16 * (lock_made ? 1 : 2);
+  const int64_t beyond_cache = std::max(rows, cols) > transform_cache_points ? 2 : 1;
+  return rows * cols * levels * transform_level_cost / 16 * beyond_cache * (lock_made ? 1 : 2);
 }
 
 std::optional<Placement> search_by_transform(const Matrix& lock, const Matrix& key, Orientation turn,

@@ -69,9 +69,15 @@ constexpr int64_t row_words(int64_t span_words, int64_t tooth_words) {
 // G (b + transform_point_levels) transform_level_cost / 16 word operations.
 // A call costs one (the key's rows, the columns there and back, the rows
 // back: about one transform's work for a key of half the lock's side), and
-// the lock's own transform one more. Measured (release build, one core,
-// search_bench and a row search forced from the first row offset): 0.45 ns
-// a point and level, and 0.29 ns a word operation of the row search on
-// workload C at 300, where its bound is reached.
+// the lock's own transform one more. Measured on one core, release build:
+// a call takes 0.4 ns a point and level at 1500 x 1500 to 3000 x 3000
+// (search_bench, by_transform), and the row search 0.21 to 0.30 ns a word
+// operation of its bound where that bound is reached (forced from the first
+// row offset, budget 0, on workload C at 300 and 500).
 constexpr int64_t transform_level_cost = 25;
 constexpr int64_t transform_point_levels = 4;
+// Where a side of the grid passes this many points its transforms no longer
+// work within the processor's cache, and each point and level costs twice
+// as much: measured 0.37 to 0.54 ns for locks of 20 x 200000, 20 x 450000
+// and 112500 x 20.
+constexpr int64_t transform_cache_points = 32768;

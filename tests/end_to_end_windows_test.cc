@@ -142,10 +142,12 @@ struct HostRun {
 };
 
 // Runs "wine keyfit.exe REDIRECTIONS" in a host shell, with its standard
-// error to a file, and then the rest of the pipeline.
-HostRun run_on_host(const std::string& redirections, const std::string& pipeline_rest) {
-  const std::filesystem::path errors = L"keyfit_on_the_host.err", status = L"keyfit_on_the_host.status",
-                              status_part = L"keyfit_on_the_host.status.part";
+// error to a file, and then the rest of the pipeline; its files take `name`.
+HostRun run_on_host(const std::wstring& name, const std::string& redirections,
+                    const std::string& pipeline_rest) {
+  // Files of the run's own name: ctest runs the tests that use them at once.
+  const std::filesystem::path errors = name + L".err", status = name + L".status",
+                              status_part = name + L".status.part";
   DeleteFileW(status.c_str());
   const std::string script = "(wine '" + host_path(keyfit_path()) + "' " + redirections + " 2>'" +
                              host_path(errors) + "'; echo $? >'" + host_path(status_part) + "'; mv '" +
@@ -177,7 +179,8 @@ TEST(EndToEndWindows, ReaderOnTheHostThatGoesAwayEndsTheRunQuietly) {
   const std::filesystem::path input = L"reader_on_the_host.in";
   std::ofstream(input, std::ios::binary) << large_dialogue();
   for (int run = 1; run <= 3; ++run) {
-    const HostRun host = run_on_host("<'" + host_path(input) + "'", " | head -c 10 >/dev/null");
+    const HostRun host =
+        run_on_host(L"reader_goes_away", "<'" + host_path(input) + "'", " | head -c 10 >/dev/null");
     EXPECT_EQ(host.status, "1\n") << "run " << run;
     EXPECT_EQ(host.err, "") << "run " << run;
   }
@@ -211,7 +214,7 @@ TEST(EndToEndWindows, InputThatCannotBeRead) {
   // Under Wine, a host directory, which the read refuses.
   if (!wine_unix_file_name()) return;
   const std::filesystem::path output = L"directory_on_the_host.out";
-  const HostRun host = run_on_host("</ >'" + host_path(output) + "'", "");
+  const HostRun host = run_on_host(L"directory_on_the_host", "</ >'" + host_path(output) + "'", "");
   EXPECT_EQ(host.status, "1\n") << "a directory";
   EXPECT_EQ(host.err, "keyfit: read error: Input/output error\n") << "a directory";
   EXPECT_EQ(read_whole_file(output), want) << "a directory";

@@ -15,10 +15,12 @@ packages+=(git diffoscope)
 # The Linux builds for other processors: Debian's cross compilers, and
 # qemu-user for their tests.
 packages+=(g++-i686-linux-gnu g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user)
-# The builds with zig (fetched by .ci/fetch_zig.sh with npm, which the machine
-# has): llvm-nm, which reads the macOS programs' Mach-O objects, and
-# llvm-strip, which strips the static arm64 program.
+# The builds with zig: npm, which .ci/fetch_zig.sh fetches zig with (Debian's
+# own where the machine has none of its own), llvm-nm, which reads the macOS
+# programs' Mach-O objects, and llvm-strip, which strips the static arm64
+# program.
 packages+=(llvm-14)
+command -v npm >/dev/null || packages+=(npm)
 
 missing=()
 for package in "${packages[@]}"; do

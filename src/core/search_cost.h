@@ -1,8 +1,8 @@
 // The search's cost model in one place: every constant that the budget of
 // the search placement by placement, the choice between the two searches and
-// the choice of a method for each lock row are made of. The cost note at the
-// top of search.cc and the README's formula are checked against these by
-// SearchCost.NoteAndReadmeFollowTheConstants.
+// the choice of a method for each lock row are made of. The cost notes at the
+// top of the search files and the formulas of docs/performance.md are checked
+// against these by SearchCost.NotesAndPerformanceDocumentFollowTheConstants.
 #pragma once
 
 #include <cstdint>

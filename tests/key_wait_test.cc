@@ -511,7 +511,10 @@ void expect_mode(const TerminalRun& t, const termios& want, const std::string& n
   EXPECT_EQ(now.c_iflag, want.c_iflag) << name;
   EXPECT_EQ(now.c_oflag, want.c_oflag) << name;
   EXPECT_EQ(now.c_cflag, want.c_cflag) << name;
-  EXPECT_EQ(std::memcmp(now.c_cc, want.c_cc, sizeof now.c_cc), 0) << name << ": the control characters";
+  // The control characters POSIX names: the C library's array is longer
+  // than the kernel's, and musl leaves the rest as the stack held it.
+  for (int index : {VEOF, VEOL, VERASE, VINTR, VKILL, VMIN, VQUIT, VSTART, VSTOP, VSUSP, VTIME})
+    EXPECT_EQ(now.c_cc[index], want.c_cc[index]) << name << ": control character " << index;
 }
 
 // SIGSTOP, which no handler sees, leaves the terminal raw while keyfit is

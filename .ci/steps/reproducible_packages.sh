@@ -4,6 +4,7 @@
 # same. On a difference diffoscope shows where. The source package also builds
 # and passes every test on its own, as a distribution builds it.
 set -euo pipefail
+source .ci/clone_again.sh
 
 echo "+ cpack --preset source"
 cpack --preset source >/dev/null
@@ -16,11 +17,7 @@ again=$(mktemp -d)
 trap 'rm -rf "$again"' EXIT
 echo "+ the same commit built again in $again/keyfit-built-again"
 (
-  umask 0002
-  export TZ=America/Anchorage
-  git clone -q --no-local . "$again/keyfit-built-again"
-  cd "$again/keyfit-built-again"
-  git checkout -q --detach "$(git -C "$OLDPWD" rev-parse HEAD)"
+  clone_again "$again"
   cmake --preset release >/dev/null && cmake --build --preset release >/dev/null
   cpack --preset release >/dev/null && cpack --preset source >/dev/null
   cmake --preset windows >/dev/null && cmake --build --preset windows >/dev/null

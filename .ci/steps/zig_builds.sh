@@ -7,6 +7,7 @@
 # the npm registry, checked against its recorded integrity
 # (.ci/fetch_zig.sh), and is used for these builds alone.
 set -euo pipefail
+source .ci/clone_again.sh
 
 zig_dir=$(.ci/fetch_zig.sh)
 export PATH="$zig_dir:$PATH"
@@ -81,11 +82,7 @@ again=$(mktemp -d)
 trap 'rm -rf "$logs" "$again"' EXIT
 echo "+ the same commit built again in $again/keyfit-built-again"
 (
-  umask 0002
-  export TZ=America/Anchorage
-  git clone -q --no-local . "$again/keyfit-built-again"
-  cd "$again/keyfit-built-again"
-  git checkout -q --detach "$(git -C "$OLDPWD" rev-parse HEAD)"
+  clone_again "$again"
   for arch in x86_64 arm64; do
     # keyfit alone, packed only to be compared: the tests ran in the first
     # build, and their build changes nothing in the tarball.

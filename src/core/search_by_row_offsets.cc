@@ -326,6 +326,12 @@ DilationCosts dilation_costs(const RowSearch& search, const Pattern& pattern) {
   };
 }
 
+// The dilation of least cost; on a tie, by cells, then by the table.
+RowMethod cheapest_dilation(const DilationCosts& costs) {
+  if (costs.by_cells <= costs.by_table && costs.by_cells <= costs.by_runs) return RowMethod::each_solid_cell;
+  return costs.by_table <= costs.by_runs ? RowMethod::byte_table : RowMethod::runs_of_teeth;
+}
+
 // The cheapest way to lay the pattern over the lock row for the live row
 // offsets: the cheapest dilation, or, when few column offsets are still
 // open, testing each. Counting the open ones goes only as far as that, and
@@ -340,9 +346,7 @@ RowMethod choose_method(RowSearch& search, const Pattern& pattern, std::size_t l
     open_total += count_open(clash_row(search, search.live_slots[i]), search.span_words, limit - open_total);
   if (open_total <= limit) return RowMethod::each_open_placement;
   search.work += cheapest;
-  return cheapest == costs.by_cells   ? RowMethod::each_solid_cell
-         : cheapest == costs.by_table ? RowMethod::byte_table
-                                      : RowMethod::runs_of_teeth;
+  return cheapest_dilation(costs);
 }
 
 // Tests the pattern at each column offset still open of the live row
@@ -419,12 +423,8 @@ void copy_dilation(RowSearch& search, std::size_t index, uint64_t* into) {
     return;
   }
   RowMethod method = search.forced;
-  if (method == RowMethod::chosen || method == RowMethod::each_open_placement) {
-    const DilationCosts costs = dilation_costs(search, pattern);
-    method = costs.by_cells <= costs.by_table && costs.by_cells <= costs.by_runs ? RowMethod::each_solid_cell
-             : costs.by_table <= costs.by_runs                                   ? RowMethod::byte_table
-                                                                                 : RowMethod::runs_of_teeth;
-  }
+  if (method == RowMethod::chosen || method == RowMethod::each_open_placement)
+    method = cheapest_dilation(dilation_costs(search, pattern));
   const uint64_t* dilation = dilation_of(search, index, pattern, method);
   std::copy(dilation, dilation + search.span_words, into);
 }

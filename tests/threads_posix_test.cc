@@ -77,6 +77,9 @@ int count_and_drain(void* context, const char* data, std::size_t size) {
 void count_at_key_wait() { seen.at_key_wait = thread_count(); }
 
 TEST(ThreadedDialogue, NoThreadWithOneProcessorAndNoneLeftAtTheKeyWait) {
+#ifdef KEYFIT_EMULATOR
+  GTEST_SKIP() << "qemu-user's own threads come and go in the process's list of threads";
+#endif
   // A worker first, so that a thread a runtime keeps of its own once there
   // are threads (ThreadSanitizer's) is counted in what the test starts with.
   Worker first;

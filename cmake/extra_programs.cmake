@@ -3,7 +3,7 @@
 # dialogue, and the search against the plain search (with Google Benchmark,
 # where installed).
 if(KEYFIT_FUZZ)
-  add_executable(dialogue_fuzz fuzz/dialogue_fuzz.cc tests/memory_console.cc)
+  add_executable(dialogue_fuzz fuzz/dialogue_fuzz.cc tests/memory_console.cc tests/watched_storage.cc)
   target_link_libraries(dialogue_fuzz PRIVATE keyfit_dialogue keyfit_search_tuning)
   target_link_options(dialogue_fuzz PRIVATE -fsanitize=fuzzer)
 endif()

@@ -18,7 +18,8 @@ set(keyfit_portable_tests
     tests/threads_test.cc
     tests/threaded_dialogue_test.cc
     tests/key_record_test.cc
-    tests/memory_console.cc)
+    tests/memory_console.cc
+    tests/watched_storage.cc)
 # Tests asked for and not buildable are an error, never a run of no tests.
 if(BUILD_TESTING AND NOT WIN32)
   if(CMAKE_CROSSCOMPILING)

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "memory_console.h"
+#include "watched_storage.h"
 
 namespace {
 
@@ -71,6 +73,33 @@ TEST(MakeMatrix, RefusesStorageThatCannotBeIndexed) {
   EXPECT_FALSE(make_matrix(INT32_MAX, INT32_MAX).has_value());
   // Many empty rows need no storage at all.
   EXPECT_TRUE(make_matrix(INT32_MAX, 0).has_value());
+}
+
+// The tests' storage counts what a matrix holds, and refuses the request it
+// is told to: the storage tests of the search and the dialogue rest on both.
+TEST(MakeMatrix, StorageIsCountedAndARefusedRequestRefusesTheMatrix) {
+  watch_storage();
+  {
+    const std::optional<Matrix> m = make_matrix(3, 5);
+    ASSERT_TRUE(m.has_value());
+    EXPECT_EQ(storage_figures().held_bytes, 3 * 5 * 4);
+  }
+  const StorageFigures figures = storage_figures();
+  EXPECT_EQ(figures.requests, 1);
+  EXPECT_EQ(figures.held_bytes, 0);
+  EXPECT_EQ(figures.peak_bytes, 3 * 5 * 4);
+
+  watch_storage({.refuse_at = 2});
+  EXPECT_TRUE(make_matrix(2, 2).has_value());
+  EXPECT_FALSE(make_matrix(2, 2).has_value());
+  EXPECT_TRUE(make_matrix(2, 2).has_value());
+  EXPECT_EQ(storage_figures().refused, 1);
+
+  watch_storage({.refuse_at = 1, .refuse_the_rest = true});
+  EXPECT_FALSE(make_matrix(1, 1).has_value());
+  EXPECT_FALSE(make_matrix(1, 1).has_value());
+  watch_storage();
+  EXPECT_TRUE(make_matrix(1, 1).has_value());
 }
 
 TEST(MatrixDeathTest, RowsOutsideTheMatrixStopACheckedBuild) {

@@ -4,12 +4,18 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdlib>
 #include <memory>
 #include <type_traits>
 
+// Every request and release of storage goes through these two (storage.cc:
+// calloc and free). The tests link their own in their place
+// (tests/watched_storage.cc), to count the storage held and to refuse any
+// one request, so storage.cc holds nothing else.
+void* take_zeroed_storage(std::size_t count, std::size_t size);
+void give_back_storage(void* block);
+
 struct FreeStorage {
-  void operator()(void* block) const { std::free(block); }
+  void operator()(void* block) const { give_back_storage(block); }
 };
 
 template <typename T>
@@ -22,5 +28,5 @@ template <typename T>
 Storage<T> zeroed_storage(std::size_t count) {
   static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
   if (count == 0) return nullptr;
-  return Storage<T>(static_cast<T*>(std::calloc(count, sizeof(T))));
+  return Storage<T>(static_cast<T*>(take_zeroed_storage(count, sizeof(T))));
 }

@@ -335,24 +335,48 @@ TEST(KeyWait, AKeySequenceInTwoPiecesIsUsedUpWhole) {
   }
 }
 
-// keyfit <&- at a terminal: /dev/tty opens as descriptor 0, and it is the
-// terminal all the same. The input that could not be read is told first, and
-// the status says so once the key is pressed.
-TEST(KeyWait, WithStandardInputClosedItStillWaits) {
-  TerminalRun t;
-  RunCleanup cleanup{t};
-  ASSERT_NO_FATAL_FAILURE(open_terminal(t));
-  ChildOptions options;
-  options.controlling_terminal = t.slave;
-  options.close_stdin = true;
-  t.child = start_keyfit(options);
-  ASSERT_TRUE(raw_within(t, 5)) << "it waits, raw";
-  EXPECT_TRUE(still_running(t)) << "it waits for a key";
-  ASSERT_NO_FATAL_FAILURE(type_at(t, "a"));
-  const ProgramRun run = finish_keyfit(t.child, "", 5);
-  EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.err, std::string("keyfit: read error: ") + std::strerror(EBADF) + "\n");
-  expect_mode_restored(t, "standard input closed");
+// keyfit <&- or keyfit </ at a terminal: /dev/tty, opened as descriptor 0
+// when that is free, is the terminal all the same. The input that could not
+// be read is told on standard error before the wait begins, so it is there
+// while keyfit waits, and the status says so once the key is pressed.
+TEST(KeyWait, AReadErrorIsToldBeforeTheWaitWhichStillHappens) {
+  struct Case {
+    const char* name;
+    bool close_stdin;
+    const char* stdin_path;
+    int error;
+  };
+  const Case cases[] = {
+      {"standard input closed", true, nullptr, EBADF},
+      {"standard input a directory", false, "/", EISDIR},
+  };
+  const std::string want_out = read_transcript("input_ends_at_once").want;
+  for (const Case& c : cases) {
+    TerminalRun t;
+    RunCleanup cleanup{t};
+    ASSERT_NO_FATAL_FAILURE(open_terminal(t)) << c.name;
+    ChildOptions options;
+    options.controlling_terminal = t.slave;
+    options.close_stdin = c.close_stdin;
+    options.stdin_path = c.stdin_path;
+    t.child = start_keyfit(options);
+    ASSERT_TRUE(raw_within(t, 5)) << c.name << ": it waits, raw";
+    const std::string want_error = std::string("keyfit: read error: ") + std::strerror(c.error) + "\n";
+    std::string err;
+    EXPECT_TRUE(read_through(t.child.from_stderr, err, want_error, 1))
+        << c.name << ": the message, while keyfit waits: " << how_it_differs(err, want_error)
+        << what_it_saw(t);
+    EXPECT_TRUE(read_through(t.child.from_stdout, t.out, want_out, 1))
+        << c.name << ": the output, while keyfit waits: " << how_it_differs(t.out, want_out)
+        << what_it_saw(t);
+    EXPECT_TRUE(still_running(t)) << c.name << ": it waits for a key";
+    ASSERT_NO_FATAL_FAILURE(type_at(t, "a")) << c.name;
+    const ProgramRun run = finish_keyfit(t.child, "", 5);
+    EXPECT_EQ(run.exit_code, 1) << c.name << ": " << described(run);
+    EXPECT_EQ(err + run.err, want_error) << c.name << ": the message once, and nothing else";
+    EXPECT_EQ(t.out + run.out, want_out) << c.name;
+    expect_mode_restored(t, c.name);
+  }
 }
 
 TEST(KeyWait, SignalDuringTheWaitRestoresTheModeAndEndsWithIt) {
@@ -636,6 +660,73 @@ TEST(KeyWaitJobControl, ContinuedAfterSigstopWhileTheShellHasTheTerminalItLeaves
   }
 }
 
+// Two stops and two continues in one wait: by SIGTSTP, which keyfit's handler
+// sees and which puts the mode back before it stops, and by SIGSTOP, which no
+// handler sees; and with SIGCONT ignored as keyfit inherited it (trap '' CONT
+// in the shell that started it), which keyfit must catch all the same. After
+// each stop the shell takes the terminal and sets its line editor's mode,
+// which keyfit leaves alone while the shell has the terminal, continued
+// (kill -CONT) or not; brought back each time by fg, which leaves the line
+// editor's mode, keyfit waits raw again; and the key puts back the mode from
+// before the wait. Each handler has to be there for the second stop and
+// continue as for the first.
+TEST(KeyWaitJobControl, StoppedAndContinuedTwiceInOneWait) {
+  struct Case {
+    const char* name;
+    int stops[2];
+    bool continued_while_the_shell_has_it;
+    int ignored_signal;
+  };
+  const Case cases[] = {
+      {"SIGTSTP twice, fg each time", {SIGTSTP, SIGTSTP}, false, 0},
+      {"SIGSTOP twice, fg each time", {SIGSTOP, SIGSTOP}, false, 0},
+      {"SIGTSTP twice, kill -CONT then fg each time", {SIGTSTP, SIGTSTP}, true, 0},
+      {"SIGSTOP twice, kill -CONT then fg each time", {SIGSTOP, SIGSTOP}, true, 0},
+      {"SIGTSTP then SIGSTOP, kill -CONT then fg each time", {SIGTSTP, SIGSTOP}, true, 0},
+      {"SIGSTOP then SIGTSTP, fg each time", {SIGSTOP, SIGTSTP}, false, 0},
+      {"SIGCONT inherited as ignored, SIGSTOP twice, fg each time", {SIGSTOP, SIGSTOP}, false, SIGCONT},
+      {"SIGCONT inherited as ignored, SIGSTOP twice, kill -CONT then fg each time",
+       {SIGSTOP, SIGSTOP},
+       true,
+       SIGCONT},
+      {"SIGCONT inherited as ignored, SIGTSTP then SIGSTOP, kill -CONT then fg each time",
+       {SIGTSTP, SIGSTOP},
+       true,
+       SIGCONT},
+  };
+  for (const Case& c : cases) {
+    TerminalRun t;
+    RunCleanup cleanup{t};
+    ChildOptions options = job_options();
+    options.ignored_signal = c.ignored_signal;
+    ASSERT_NO_FATAL_FAILURE(start_on_terminal(t, options)) << c.name;
+    for (int round = 0; round < 2; ++round) {
+      const int stop = c.stops[round];
+      const std::string name = std::string(c.name) + ", stop " + std::to_string(round + 1);
+      ASSERT_TRUE(asleep_raw_within(t, 2)) << name << ": it waits raw";
+      kill(t.child.job, stop);
+      ASSERT_TRUE(reported(t, stopped_by(stop))) << name << ": it stops";
+      if (stop != SIGSTOP) expect_mode_restored(t, name + ": the mode put back for the stop");
+      ShellModes modes;
+      ASSERT_NO_FATAL_FAILURE(shell_takes_the_terminal(t, modes)) << name;
+      if (c.continued_while_the_shell_has_it) {
+        ASSERT_NO_FATAL_FAILURE(type_at(t, "x")) << name;
+        kill(t.child.job, SIGCONT);
+        EXPECT_TRUE(reported(t, stopped_by(SIGTTOU))) << name << ": it stops in the background";
+        expect_mode(t, modes.line_editor, name + ": the line editor's mode while the shell has the terminal");
+        EXPECT_EQ(left_for_the_shell(t), "x") << name << ": the key typed at the shell is the shell's";
+        EXPECT_TRUE(quiet_for(t, 0.3)) << name << ": stopped until brought back";
+      }
+      ASSERT_NO_FATAL_FAILURE(tell_leader(t, 'f', "foreground")) << name;
+      kill(t.child.job, SIGCONT);
+      ASSERT_TRUE(reported(t, "continued\n")) << name;
+      ASSERT_TRUE(asleep_raw_within(t, 2)) << name << ": back in the foreground it waits raw";
+      EXPECT_TRUE(quiet_for(t, 0.3)) << name << ": it waits on";
+    }
+    end_with_key(t, "a", c.name);
+  }
+}
+
 // kill %1 at the shell sends a stopped job SIGTERM and then SIGCONT, and a
 // shell that exits sends SIGHUP and SIGCONT: keyfit, stopped by SIGSTOP while
 // the shell has the terminal, ends with the signal and leaves the line
@@ -706,6 +797,75 @@ TEST(KeyWaitJobControl, StoppedBySigstopOnceTheKeyIsReadItEndsLeavingTheShellAlo
     EXPECT_EQ(left_for_the_shell(t), "x") << name << ": the key typed at the shell is the shell's";
   }
   EXPECT_TRUE(stopped_in_time) << "never stopped within the wait for the rest of the key";
+}
+
+// Stopped by SIGSTOP in the 50 ms the wait gives the rest of a key, once it
+// has read an arrow's first byte, and continued within them. By fg, at once
+// or after the shell has had the terminal, leaving the line editor's mode or
+// putting the job's raw one back: keyfit ends, for the key was pressed, and
+// puts back the mode from before the wait. By kill -CONT while the shell has
+// the terminal: it ends leaving the line editor's mode and the key typed at
+// the shell alone. A round where the stop or the continue came too late
+// proves nothing and is run again.
+TEST(KeyWaitJobControl, ContinuedWhileItWaitsForTheRestOfTheKey) {
+  struct Case {
+    const char* name;
+    bool shell_takes_the_terminal;
+    bool continued_while_the_shell_has_it;
+    bool fg_puts_the_jobs_mode_back;
+  };
+  const Case cases[] = {
+      {"fg at once", false, false, false},
+      {"the shell takes the terminal, fg leaves the line editor's mode", true, false, false},
+      {"the shell takes the terminal, fg puts the job's mode back", true, false, true},
+      {"kill -CONT while the shell has the terminal", true, true, false},
+  };
+  constexpr double drain = 0.050;
+  constexpr double latest_continue = 0.040;
+  for (const Case& c : cases) {
+    bool continued_in_time = false;
+    for (int attempt = 0; attempt < 10 && !continued_in_time; ++attempt) {
+      const std::string name = std::string(c.name) + ", attempt " + std::to_string(attempt);
+      TerminalRun t;
+      RunCleanup cleanup{t};
+      ASSERT_NO_FATAL_FAILURE(start_on_terminal(t, job_options())) << name;
+      ASSERT_TRUE(asleep_raw_within(t, 2)) << name;
+      const long before = bytes_read_by(t.child.job);
+      ASSERT_GE(before, 0) << name << ": the kernel counts what keyfit reads";
+      ASSERT_NO_FATAL_FAILURE(type_at(t, "\x1b")) << name;
+      const double deadline = seconds_now() + 2;
+      while (bytes_read_by(t.child.job) == before && seconds_now() < deadline) {
+      }
+      const double read_at = seconds_now();
+      kill(t.child.job, SIGSTOP);
+      if (!reported(t, stopped_by(SIGSTOP), drain)) continue;
+      ShellModes modes;
+      if (c.shell_takes_the_terminal) {
+        ASSERT_NO_FATAL_FAILURE(shell_takes_the_terminal(t, modes)) << name;
+      }
+      if (c.continued_while_the_shell_has_it) {
+        ASSERT_NO_FATAL_FAILURE(type_at(t, "x")) << name;
+      } else if (c.shell_takes_the_terminal) {
+        if (c.fg_puts_the_jobs_mode_back) {
+          ASSERT_EQ(tcsetattr(t.slave, TCSANOW, &modes.job), 0) << name;
+        }
+        ASSERT_NO_FATAL_FAILURE(tell_leader(t, 'f', "foreground")) << name;
+      }
+      kill(t.child.job, SIGCONT);
+      continued_in_time = seconds_now() - read_at < latest_continue;
+      const ProgramRun run = finish_keyfit(t.child, "", 5);
+      EXPECT_EQ(run.exit_code, 0) << name << ": the key pressed before the stop ends the wait. "
+                                  << described(run);
+      if (c.continued_while_the_shell_has_it) {
+        expect_mode(t, modes.line_editor, name + ": the line editor's mode");
+        EXPECT_EQ(left_for_the_shell(t), "x") << name << ": the key typed at the shell is the shell's";
+      } else {
+        expect_mode_restored(t, name + ", at the end");
+      }
+    }
+    EXPECT_TRUE(continued_in_time) << c.name << ": never continued within " << latest_continue
+                                   << " s of the key's first byte";
+  }
 }
 
 TEST(KeyWaitJobControl, StartedInTheBackgroundItStopsAtTheWaitAndWaitsOnceBroughtBack) {

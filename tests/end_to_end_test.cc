@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -42,10 +43,10 @@ TEST(EndToEnd, Transcripts) {
       }
       const ProgramRun run = run_keyfit(c.from_a_file ? "" : t.input, options);
       if (c.from_a_file) unlink(path.c_str());
-      EXPECT_FALSE(run.timed_out) << c.name << ": " << t.name;
-      EXPECT_EQ(run.exit_code, 0) << c.name << ": " << t.name;
+      EXPECT_FALSE(run.timed_out) << c.name << ": " << t.name << ": " << described(run);
+      EXPECT_EQ(run.exit_code, 0) << c.name << ": " << t.name << ": " << described(run);
       EXPECT_EQ(run.err, "") << c.name << ": " << t.name;
-      EXPECT_EQ(run.out, t.want) << c.name << ": " << t.name;
+      EXPECT_TRUE(run.out == t.want) << c.name << ": " << t.name << ": " << how_it_differs(run.out, t.want);
     }
   }
 }
@@ -66,8 +67,8 @@ TEST(EndToEnd, OutputThatCannotBeWritten) {
     options.stdout_path = c.stdout_path;
     options.close_stdout = c.close_stdout;
     const ProgramRun run = run_keyfit(large_dialogue(), options);
-    EXPECT_FALSE(run.timed_out) << c.name;
-    EXPECT_EQ(run.exit_code, 1) << c.name;
+    EXPECT_FALSE(run.timed_out) << c.name << ": " << described(run);
+    EXPECT_EQ(run.exit_code, 1) << c.name << ": " << described(run);
     EXPECT_EQ(run.err, c.want_error) << c.name;
   }
 }
@@ -91,10 +92,10 @@ TEST(EndToEnd, InputThatCannotBeRead) {
     options.stdin_path = c.stdin_path;
     options.close_stdin = c.close_stdin;
     const ProgramRun run = run_keyfit("", options);
-    EXPECT_FALSE(run.timed_out) << c.name;
-    EXPECT_EQ(run.exit_code, 1) << c.name;
+    EXPECT_FALSE(run.timed_out) << c.name << ": " << described(run);
+    EXPECT_EQ(run.exit_code, 1) << c.name << ": " << described(run);
     EXPECT_EQ(run.err, c.want_error) << c.name;
-    EXPECT_EQ(run.out, want) << c.name;
+    EXPECT_TRUE(run.out == want) << c.name << ": " << how_it_differs(run.out, want);
   }
 }
 
@@ -120,11 +121,10 @@ TEST(EndToEnd, OutputBufferFilledToItsEnd) {
                            "povorot na 270 gradusov\n1 \n"
                            "pri povorote na 270 gradusov kluch ne podxodit\n";
   const ProgramRun run = run_keyfit("131059 0 1 1 1");
-  EXPECT_FALSE(run.timed_out);
-  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_FALSE(run.timed_out) << described(run);
+  EXPECT_EQ(run.exit_code, 0) << described(run);
   EXPECT_EQ(run.err, "");
-  EXPECT_TRUE(run.out == want) << "the output differs from its " << want.size() << " bytes, in "
-                               << run.out.size();
+  EXPECT_TRUE(run.out == want) << how_it_differs(run.out, want);
 }
 
 // At a terminal, one Ctrl-D at the start ends the input for good: the whole
@@ -144,7 +144,14 @@ TEST(EndToEnd, OneCtrlDAtATerminalEndsTheInput) {
   ASSERT_EQ(write(master, "\x04", 1), 1);
   const std::string want = read_transcript("input_ends_at_once").want;
   std::string seen;
-  EXPECT_TRUE(read_until(child.from_stdout, seen, want, 5)) << "waited again after the end:\n" << seen;
+  // Every result is out once the key wait has made the terminal raw.
+  auto waiting = [slave] {
+    termios mode{};
+    return tcgetattr(slave, &mode) == 0 && !(mode.c_lflag & ICANON);
+  };
+  EXPECT_TRUE(read_through(child.from_stdout, seen, want, 5, waiting))
+      << "waited again after the end? " << how_it_differs(seen, want) << "\n"
+      << child_state(child);
   EXPECT_EQ(seen, want);
   // The key press is typed once the terminal is raw, so that it is not
   // thrown away with the line typed before.
@@ -154,8 +161,8 @@ TEST(EndToEnd, OneCtrlDAtATerminalEndsTheInput) {
   EXPECT_FALSE(mode.c_lflag & ICANON) << "no key wait";
   ASSERT_EQ(write(master, "x", 1), 1);
   const ProgramRun run = finish_keyfit(child, "", 5);
-  EXPECT_FALSE(run.timed_out);
-  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_FALSE(run.timed_out) << described(run);
+  EXPECT_EQ(run.exit_code, 0) << described(run);
   EXPECT_EQ(run.out, "");
   close(master);
   close(slave);
@@ -188,9 +195,11 @@ TEST(EndToEnd, StorageRefusedByTheSystem) {
     options.address_space_limit = 400ul << 20;
     options.stdout_path = c.stdout_path;
     const ProgramRun run = run_keyfit(c.input, options);
-    EXPECT_EQ(run.exit_code, 1) << c.name;
-    EXPECT_EQ(run.err, c.want_error) << c.name;
-    EXPECT_TRUE(run.out.ends_with(c.want_output_end)) << c.name;
+    EXPECT_EQ(run.exit_code, 1) << c.name << ": " << described(run);
+    EXPECT_EQ(run.err, c.want_error) << c.name << ": " << described(run);
+    const std::size_t end_size = std::min(run.out.size(), c.want_output_end.size());
+    EXPECT_EQ(run.out.substr(run.out.size() - end_size), c.want_output_end)
+        << c.name << ": the end of the output. " << described(run);
   }
 }
 
@@ -203,7 +212,7 @@ TEST(EndToEnd, StorageThatIsNeverFilledCostsNoMemory) {
   ChildOptions options;
   options.stdout_path = "/dev/null";
   const ProgramRun run = run_keyfit("1 1 1 67108864", options);
-  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.exit_code, 0) << described(run);
   EXPECT_EQ(run.err, "");
   EXPECT_LT(run.peak_kilobytes, 64 * 1024);
 }
@@ -221,9 +230,9 @@ TEST(EndToEnd, ReaderThatGoesAwayEndsTheRunQuietly) {
     options.ignore_sigpipe = c.ignore_sigpipe;
     Child child = start_keyfit(options);
     const ProgramRun run = finish_keyfit(child, large_dialogue(), 20, 100);
-    EXPECT_FALSE(run.timed_out) << c.name;
-    EXPECT_EQ(run.exit_code, c.want_exit_code) << c.name;
-    EXPECT_EQ(run.signal, c.want_signal) << c.name;
+    EXPECT_FALSE(run.timed_out) << c.name << ": " << described(run);
+    EXPECT_EQ(run.exit_code, c.want_exit_code) << c.name << ": " << described(run);
+    EXPECT_EQ(run.signal, c.want_signal) << c.name << ": " << described(run);
     EXPECT_EQ(run.err, "") << c.name;
   }
 }
@@ -242,14 +251,16 @@ TEST(EndToEnd, ScriptedClientThatWaitsForEachPrompt) {
   std::string seen;
   for (const ScriptStep& step : scripted_client(t)) {
     const std::string answer = step.answer + "\n";
-    ASSERT_TRUE(read_until(child.from_stdout, seen, step.shown, 5))
-        << "no prompt for " << step.answer << ":\n"
-        << seen;
+    ASSERT_TRUE(read_through(child.from_stdout, seen, step.shown, 5))
+        << "no prompt for " << step.answer << ": " << how_it_differs(seen, step.shown) << "\n"
+        << child_state(child);
     ASSERT_EQ(write(child.to_stdin, answer.data(), answer.size()), static_cast<ssize_t>(answer.size()));
   }
-  ASSERT_TRUE(read_until(child.from_stdout, seen, t.want, 5)) << "the reports come without more input";
+  ASSERT_TRUE(read_through(child.from_stdout, seen, t.want, 5))
+      << "the reports come without more input: " << how_it_differs(seen, t.want) << "\n"
+      << child_state(child);
   const ProgramRun run = finish_keyfit(child, "", 5);
-  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.exit_code, 0) << described(run);
   EXPECT_EQ(run.out, "") << "nothing after the last report";
   EXPECT_LT(seconds_now() - started, 5.0);
 }

@@ -241,7 +241,7 @@ TEST(KeyWait, OneKeyPressEndsItWhateverTheKey) {
   for (const Case& c : cases) {
     TerminalRun t;
     RunCleanup cleanup{t};
-    ASSERT_NO_FATAL_FAILURE(start_on_terminal(t));
+    ASSERT_NO_FATAL_FAILURE(start_on_terminal(t)) << c.name;
     ASSERT_TRUE(raw_within(t, 2)) << c.name << ": echo and line mode are off while it waits";
     usleep(500 * 1000);
     ASSERT_TRUE(still_running(t)) << c.name << ": it waits for a key";
@@ -249,7 +249,7 @@ TEST(KeyWait, OneKeyPressEndsItWhateverTheKey) {
     const double pressed = seconds_now();
     const ProgramRun run = finish_keyfit(t.child, "", 5);
     EXPECT_LT(seconds_now() - pressed, 1.0) << c.name;
-    EXPECT_EQ(run.exit_code, 0) << c.name;
+    EXPECT_EQ(run.exit_code, 0) << c.name << ": " << described(run);
     EXPECT_EQ(run.err, "") << c.name;
     expect_mode_restored(t, c.name);
     int unread = -1;
@@ -278,7 +278,7 @@ TEST(KeyWait, APasteEndsItAndNoneOfItIsLeftForTheShell) {
     paste.resize(c.size);
     TerminalRun t;
     RunCleanup cleanup{t};
-    ASSERT_NO_FATAL_FAILURE(start_on_terminal(t));
+    ASSERT_NO_FATAL_FAILURE(start_on_terminal(t)) << c.name;
     ASSERT_TRUE(raw_within(t, 2)) << c.name;
     const std::size_t piece = c.size / c.pieces;
     for (std::size_t i = 0; i < c.pieces; ++i) {
@@ -286,7 +286,7 @@ TEST(KeyWait, APasteEndsItAndNoneOfItIsLeftForTheShell) {
       ASSERT_NO_FATAL_FAILURE(type_at(t, paste.substr(i * piece, piece))) << c.name;
     }
     const ProgramRun run = finish_keyfit(t.child, "", 5);
-    EXPECT_EQ(run.exit_code, 0) << c.name;
+    EXPECT_EQ(run.exit_code, 0) << c.name << ": " << described(run);
     EXPECT_EQ(run.err, "") << c.name;
     expect_mode_restored(t, c.name);
     EXPECT_EQ(left_for_the_shell(t, 1).size(), 0u) << c.name << ": bytes of the paste left for the shell";
@@ -316,7 +316,7 @@ TEST(KeyWait, AKeySequenceInTwoPiecesIsUsedUpWhole) {
     for (int attempt = 0; attempt < 5 && !typed_in_time; ++attempt) {
       TerminalRun t;
       RunCleanup cleanup{t};
-      ASSERT_NO_FATAL_FAILURE(start_on_terminal(t));
+      ASSERT_NO_FATAL_FAILURE(start_on_terminal(t)) << c.name;
       ASSERT_TRUE(raw_within(t, 2)) << c.name;
       const double first_typed = seconds_now();
       ASSERT_NO_FATAL_FAILURE(type_at(t, c.first)) << c.name;
@@ -324,7 +324,7 @@ TEST(KeyWait, AKeySequenceInTwoPiecesIsUsedUpWhole) {
       ASSERT_NO_FATAL_FAILURE(type_at(t, c.rest)) << c.name;
       typed_in_time = seconds_now() - first_typed < longest_gap;
       const ProgramRun run = finish_keyfit(t.child, "", 5);
-      EXPECT_EQ(run.exit_code, 0) << c.name;
+      EXPECT_EQ(run.exit_code, 0) << c.name << ": " << described(run);
       expect_mode_restored(t, c.name);
       const std::string left = left_for_the_shell(t, 1);
       if (typed_in_time) {
@@ -384,11 +384,11 @@ TEST(KeyWait, SignalDuringTheWaitRestoresTheModeAndEndsWithIt) {
     const std::string name = strsignal(signal_number);
     TerminalRun t;
     RunCleanup cleanup{t};
-    ASSERT_NO_FATAL_FAILURE(start_on_terminal(t));
+    ASSERT_NO_FATAL_FAILURE(start_on_terminal(t)) << name;
     ASSERT_TRUE(raw_within(t, 2)) << name;
     kill(t.child.pid, signal_number);
     const ProgramRun run = finish_keyfit(t.child, "", 5);
-    EXPECT_EQ(run.signal, signal_number) << name;
+    EXPECT_EQ(run.signal, signal_number) << name << ": " << described(run);
     expect_mode_restored(t, name);
   }
 }
@@ -491,7 +491,7 @@ TEST(KeyWaitJobControl, AStopJustAfterTheKeyPressStillLetsTheKeyEndTheWait) {
       kill(t.child.job, SIGCONT);
     }
     const ProgramRun run = finish_keyfit(t.child, "", 2);
-    ASSERT_EQ(run.exit_code, 0) << name << ": the key ends the wait, with no other key";
+    ASSERT_EQ(run.exit_code, 0) << name << ": the key ends the wait, with no other key. " << described(run);
     expect_mode_restored(t, name + ", at the end");
     ASSERT_EQ(left_for_the_shell(t), "") << name;
   }
@@ -746,7 +746,7 @@ TEST(KeyWaitJobControl, EndedAfterSigstopWhileTheShellHasTheTerminalItLeavesTheS
     kill(t.child.job, signal_number);
     kill(t.child.job, SIGCONT);
     const ProgramRun run = finish_keyfit(t.child, "", 5);
-    EXPECT_EQ(run.signal, signal_number) << name;
+    EXPECT_EQ(run.signal, signal_number) << name << ": " << described(run);
     expect_mode(t, modes.line_editor, name + ": the line editor's mode");
     EXPECT_EQ(left_for_the_shell(t), "x") << name << ": the key typed at the shell is the shell's";
   }
@@ -792,7 +792,8 @@ TEST(KeyWaitJobControl, StoppedBySigstopOnceTheKeyIsReadItEndsLeavingTheShellAlo
     ASSERT_NO_FATAL_FAILURE(type_at(t, "x")) << name;
     kill(t.child.job, SIGCONT);
     const ProgramRun run = finish_keyfit(t.child, "", 5);
-    EXPECT_EQ(run.exit_code, 0) << name << ": the key pressed before the stop ends the wait";
+    EXPECT_EQ(run.exit_code, 0) << name << ": the key pressed before the stop ends the wait. "
+                                << described(run);
     expect_mode(t, modes.line_editor, name + ": the line editor's mode");
     EXPECT_EQ(left_for_the_shell(t), "x") << name << ": the key typed at the shell is the shell's";
   }
@@ -894,8 +895,8 @@ TEST(KeyWaitJobControl, StartedInTheBackgroundWithSigttouIgnoredItDoesNotWait) {
   options.ignored_signal = SIGTTOU;
   ASSERT_NO_FATAL_FAILURE(start_on_terminal(t, options));
   const ProgramRun run = finish_keyfit(t.child, "", 5);
-  EXPECT_EQ(run.exit_code, 0);
-  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(run.exit_code, 0) << described(run);
+  EXPECT_FALSE(run.timed_out) << described(run);
   expect_mode_restored(t, "in the background with SIGTTOU ignored");
 }
 

@@ -34,8 +34,8 @@ struct TerminalRun {
   std::string reports;  // the session leader's, when keyfit runs as a job
 };
 
-// The wait's mode as made from the mode before it: no line mode, echo or
-// signals from keys, no flow control, Enter read as sent, one byte a read.
+// Raw as the wait makes the terminal: no line mode, no echo, and no signals
+// from keys (a shell's line editor keeps those).
 bool raw_now(int slave) {
   termios mode;
   return tcgetattr(slave, &mode) == 0 && !(mode.c_lflag & (ICANON | ECHO | ISIG));
@@ -208,12 +208,12 @@ void spin_for(double seconds) {
   }
 }
 
-// The key ends the run: keyfit ends at once with the status, and puts back
-// the mode from before the wait.
-void end_with_key(TerminalRun& t, const std::string& key, const std::string& name, int want_status = 0) {
+// The key ends the run: keyfit ends at once with status 0, and puts back the
+// mode from before the wait.
+void end_with_key(TerminalRun& t, const std::string& key, const std::string& name) {
   ASSERT_EQ(write(t.master, key.data(), key.size()), static_cast<ssize_t>(key.size())) << name;
   const ProgramRun run = finish_keyfit(t.child, "", 5);
-  EXPECT_EQ(run.exit_code, want_status) << name << ": the key ends the run. " << described(run);
+  EXPECT_EQ(run.exit_code, 0) << name << ": the key ends the run. " << described(run);
   EXPECT_EQ(run.err, "") << name;
   expect_mode_restored(t, name + ", at the end");
 }
@@ -854,6 +854,8 @@ TEST(KeyWaitJobControl, ContinuedWhileItWaitsForTheRestOfTheKey) {
       }
       kill(t.child.job, SIGCONT);
       continued_in_time = seconds_now() - read_at < latest_continue;
+      // Later, the stop may have come after the wait had put the mode back.
+      if (!continued_in_time) continue;
       const ProgramRun run = finish_keyfit(t.child, "", 5);
       EXPECT_EQ(run.exit_code, 0) << name << ": the key pressed before the stop ends the wait. "
                                   << described(run);

@@ -241,6 +241,45 @@ TEST(EndToEnd, ReaderThatGoesAwayEndsTheRunQuietly) {
 
 namespace {
 
+// The runner's read of a transcript gives up as soon as the output has gone
+// where the transcript does not, or has stopped short with no more to come,
+// long before its timeout: a changed prompt fails a test at once. The writer
+// stays open throughout, as a keyfit that waits for its key does.
+TEST(ProgramRunner, AnOutputThatDiffersOrStopsShortFailsAtOnce) {
+  struct Case {
+    const char* name;
+    std::string written;
+    bool over;  // no more output to come
+    bool want_result;
+    std::string want_in_message;
+  };
+  const std::string want = "vvedite visotu matrizi skvagini\nvvedite shirinu matrizi skvagini\n";
+  const Case cases[] = {
+      {"a byte that differs", "vvedite visotu matrizy", false, false, "differ at byte 21"},
+      {"cut short, and over", "vvedite visotu matrizi skvagini\n", true, false, "stopped before byte 32"},
+      {"the whole transcript", want, false, true, ""},
+      {"the whole transcript and more", want + "matriza zamka\n", false, true, ""},
+  };
+  for (const Case& c : cases) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0) << c.name;
+    ASSERT_EQ(write(ends[1], c.written.data(), c.written.size()), static_cast<ssize_t>(c.written.size()));
+    std::string seen;
+    const double started = seconds_now();
+    const bool result = read_through(ends[0], seen, want, 10, [&c] { return c.over; });
+    EXPECT_LT(seconds_now() - started, 0.5)
+        << c.name << ": gave up only after " << seconds_now() - started << " s";
+    EXPECT_EQ(result, c.want_result) << c.name << ": " << how_it_differs(seen, want);
+    EXPECT_EQ(seen, c.written) << c.name;
+    if (!c.want_in_message.empty()) {
+      EXPECT_NE(how_it_differs(seen, want).find(c.want_in_message), std::string::npos)
+          << c.name << ": " << how_it_differs(seen, want);
+    }
+    close(ends[0]);
+    close(ends[1]);
+  }
+}
+
 // A client on pipes that writes each answer only once it has seen the prompt
 // that asks for it: the program must have written every prompt out before it
 // waits.

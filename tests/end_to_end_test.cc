@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -42,10 +43,10 @@ TEST(EndToEnd, Transcripts) {
       }
       const ProgramRun run = run_keyfit(c.from_a_file ? "" : t.input, options);
       if (c.from_a_file) unlink(path.c_str());
-      EXPECT_FALSE(run.timed_out) << c.name << ": " << t.name;
-      EXPECT_EQ(run.exit_code, 0) << c.name << ": " << t.name;
+      EXPECT_FALSE(run.timed_out) << c.name << ": " << t.name << ": " << described(run);
+      EXPECT_EQ(run.exit_code, 0) << c.name << ": " << t.name << ": " << described(run);
       EXPECT_EQ(run.err, "") << c.name << ": " << t.name;
-      EXPECT_EQ(run.out, t.want) << c.name << ": " << t.name;
+      EXPECT_TRUE(run.out == t.want) << c.name << ": " << t.name << ": " << how_it_differs(run.out, t.want);
     }
   }
 }
@@ -66,8 +67,8 @@ TEST(EndToEnd, OutputThatCannotBeWritten) {
     options.stdout_path = c.stdout_path;
     options.close_stdout = c.close_stdout;
     const ProgramRun run = run_keyfit(large_dialogue(), options);
-    EXPECT_FALSE(run.timed_out) << c.name;
-    EXPECT_EQ(run.exit_code, 1) << c.name;
+    EXPECT_FALSE(run.timed_out) << c.name << ": " << described(run);
+    EXPECT_EQ(run.exit_code, 1) << c.name << ": " << described(run);
     EXPECT_EQ(run.err, c.want_error) << c.name;
   }
 }
@@ -91,10 +92,10 @@ TEST(EndToEnd, InputThatCannotBeRead) {
     options.stdin_path = c.stdin_path;
     options.close_stdin = c.close_stdin;
     const ProgramRun run = run_keyfit("", options);
-    EXPECT_FALSE(run.timed_out) << c.name;
-    EXPECT_EQ(run.exit_code, 1) << c.name;
+    EXPECT_FALSE(run.timed_out) << c.name << ": " << described(run);
+    EXPECT_EQ(run.exit_code, 1) << c.name << ": " << described(run);
     EXPECT_EQ(run.err, c.want_error) << c.name;
-    EXPECT_EQ(run.out, want) << c.name;
+    EXPECT_TRUE(run.out == want) << c.name << ": " << how_it_differs(run.out, want);
   }
 }
 
@@ -120,11 +121,10 @@ TEST(EndToEnd, OutputBufferFilledToItsEnd) {
                            "povorot na 270 gradusov\n1 \n"
                            "pri povorote na 270 gradusov kluch ne podxodit\n";
   const ProgramRun run = run_keyfit("131059 0 1 1 1");
-  EXPECT_FALSE(run.timed_out);
-  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_FALSE(run.timed_out) << described(run);
+  EXPECT_EQ(run.exit_code, 0) << described(run);
   EXPECT_EQ(run.err, "");
-  EXPECT_TRUE(run.out == want) << "the output differs from its " << want.size() << " bytes, in "
-                               << run.out.size();
+  EXPECT_TRUE(run.out == want) << how_it_differs(run.out, want);
 }
 
 // At a terminal, one Ctrl-D at the start ends the input for good: the whole
@@ -144,7 +144,14 @@ TEST(EndToEnd, OneCtrlDAtATerminalEndsTheInput) {
   ASSERT_EQ(write(master, "\x04", 1), 1);
   const std::string want = read_transcript("input_ends_at_once").want;
   std::string seen;
-  EXPECT_TRUE(read_until(child.from_stdout, seen, want, 5)) << "waited again after the end:\n" << seen;
+  // Every result is out once the key wait has made the terminal raw.
+  auto waiting = [slave] {
+    termios mode{};
+    return tcgetattr(slave, &mode) == 0 && !(mode.c_lflag & ICANON);
+  };
+  EXPECT_TRUE(read_through(child.from_stdout, seen, want, 5, waiting))
+      << "waited again after the end? " << how_it_differs(seen, want) << "\n"
+      << child_state(child);
   EXPECT_EQ(seen, want);
   // The key press is typed once the terminal is raw, so that it is not
   // thrown away with the line typed before.
@@ -154,8 +161,8 @@ TEST(EndToEnd, OneCtrlDAtATerminalEndsTheInput) {
   EXPECT_FALSE(mode.c_lflag & ICANON) << "no key wait";
   ASSERT_EQ(write(master, "x", 1), 1);
   const ProgramRun run = finish_keyfit(child, "", 5);
-  EXPECT_FALSE(run.timed_out);
-  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_FALSE(run.timed_out) << described(run);
+  EXPECT_EQ(run.exit_code, 0) << described(run);
   EXPECT_EQ(run.out, "");
   close(master);
   close(slave);
@@ -188,9 +195,11 @@ TEST(EndToEnd, StorageRefusedByTheSystem) {
     options.address_space_limit = 400ul << 20;
     options.stdout_path = c.stdout_path;
     const ProgramRun run = run_keyfit(c.input, options);
-    EXPECT_EQ(run.exit_code, 1) << c.name;
-    EXPECT_EQ(run.err, c.want_error) << c.name;
-    EXPECT_TRUE(run.out.ends_with(c.want_output_end)) << c.name;
+    EXPECT_EQ(run.exit_code, 1) << c.name << ": " << described(run);
+    EXPECT_EQ(run.err, c.want_error) << c.name << ": " << described(run);
+    const std::size_t end_size = std::min(run.out.size(), c.want_output_end.size());
+    EXPECT_EQ(run.out.substr(run.out.size() - end_size), c.want_output_end)
+        << c.name << ": the end of the output. " << described(run);
   }
 }
 
@@ -203,7 +212,7 @@ TEST(EndToEnd, StorageThatIsNeverFilledCostsNoMemory) {
   ChildOptions options;
   options.stdout_path = "/dev/null";
   const ProgramRun run = run_keyfit("1 1 1 67108864", options);
-  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.exit_code, 0) << described(run);
   EXPECT_EQ(run.err, "");
   EXPECT_LT(run.peak_kilobytes, 64 * 1024);
 }
@@ -221,9 +230,9 @@ TEST(EndToEnd, ReaderThatGoesAwayEndsTheRunQuietly) {
     options.ignore_sigpipe = c.ignore_sigpipe;
     Child child = start_keyfit(options);
     const ProgramRun run = finish_keyfit(child, large_dialogue(), 20, 100);
-    EXPECT_FALSE(run.timed_out) << c.name;
-    EXPECT_EQ(run.exit_code, c.want_exit_code) << c.name;
-    EXPECT_EQ(run.signal, c.want_signal) << c.name;
+    EXPECT_FALSE(run.timed_out) << c.name << ": " << described(run);
+    EXPECT_EQ(run.exit_code, c.want_exit_code) << c.name << ": " << described(run);
+    EXPECT_EQ(run.signal, c.want_signal) << c.name << ": " << described(run);
     EXPECT_EQ(run.err, "") << c.name;
   }
 }
@@ -231,6 +240,45 @@ TEST(EndToEnd, ReaderThatGoesAwayEndsTheRunQuietly) {
 }  // namespace
 
 namespace {
+
+// The runner's read of a transcript gives up as soon as the output has gone
+// where the transcript does not, or has stopped short with no more to come,
+// long before its timeout: a changed prompt fails a test at once. The writer
+// stays open throughout, as a keyfit that waits for its key does.
+TEST(ProgramRunner, AnOutputThatDiffersOrStopsShortFailsAtOnce) {
+  struct Case {
+    const char* name;
+    std::string written;
+    bool over;  // no more output to come
+    bool want_result;
+    std::string want_in_message;
+  };
+  const std::string want = "vvedite visotu matrizi skvagini\nvvedite shirinu matrizi skvagini\n";
+  const Case cases[] = {
+      {"a byte that differs", "vvedite visotu matrizy", false, false, "differ at byte 21"},
+      {"cut short, and over", "vvedite visotu matrizi skvagini\n", true, false, "stopped before byte 32"},
+      {"the whole transcript", want, false, true, ""},
+      {"the whole transcript and more", want + "matriza zamka\n", false, true, ""},
+  };
+  for (const Case& c : cases) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0) << c.name;
+    ASSERT_EQ(write(ends[1], c.written.data(), c.written.size()), static_cast<ssize_t>(c.written.size()));
+    std::string seen;
+    const double started = seconds_now();
+    const bool result = read_through(ends[0], seen, want, 10, [&c] { return c.over; });
+    EXPECT_LT(seconds_now() - started, 0.5)
+        << c.name << ": gave up only after " << seconds_now() - started << " s";
+    EXPECT_EQ(result, c.want_result) << c.name << ": " << how_it_differs(seen, want);
+    EXPECT_EQ(seen, c.written) << c.name;
+    if (!c.want_in_message.empty()) {
+      EXPECT_NE(how_it_differs(seen, want).find(c.want_in_message), std::string::npos)
+          << c.name << ": " << how_it_differs(seen, want);
+    }
+    close(ends[0]);
+    close(ends[1]);
+  }
+}
 
 // A client on pipes that writes each answer only once it has seen the prompt
 // that asks for it: the program must have written every prompt out before it
@@ -242,14 +290,16 @@ TEST(EndToEnd, ScriptedClientThatWaitsForEachPrompt) {
   std::string seen;
   for (const ScriptStep& step : scripted_client(t)) {
     const std::string answer = step.answer + "\n";
-    ASSERT_TRUE(read_until(child.from_stdout, seen, step.shown, 5))
-        << "no prompt for " << step.answer << ":\n"
-        << seen;
+    ASSERT_TRUE(read_through(child.from_stdout, seen, step.shown, 5))
+        << "no prompt for " << step.answer << ": " << how_it_differs(seen, step.shown) << "\n"
+        << child_state(child);
     ASSERT_EQ(write(child.to_stdin, answer.data(), answer.size()), static_cast<ssize_t>(answer.size()));
   }
-  ASSERT_TRUE(read_until(child.from_stdout, seen, t.want, 5)) << "the reports come without more input";
+  ASSERT_TRUE(read_through(child.from_stdout, seen, t.want, 5))
+      << "the reports come without more input: " << how_it_differs(seen, t.want) << "\n"
+      << child_state(child);
   const ProgramRun run = finish_keyfit(child, "", 5);
-  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.exit_code, 0) << described(run);
   EXPECT_EQ(run.out, "") << "nothing after the last report";
   EXPECT_LT(seconds_now() - started, 5.0);
 }

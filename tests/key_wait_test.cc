@@ -34,6 +34,55 @@ struct TerminalRun {
   std::string reports;  // the session leader's, when keyfit runs as a job
 };
 
+// Raw as the wait makes the terminal: no line mode, no echo, and no signals
+// from keys (a shell's line editor keeps those).
+bool raw_now(int slave) {
+  termios mode;
+  return tcgetattr(slave, &mode) == 0 && !(mode.c_lflag & (ICANON | ECHO | ISIG));
+}
+
+// The terminal's mode in words, for a failure message: whether it is the
+// mode from before the wait or the wait's, and its flags.
+std::string mode_in_words(const TerminalRun& t) {
+  termios now;
+  if (tcgetattr(t.slave, &now) != 0) return "no mode (the terminal is gone)";
+  const bool as_before = now.c_lflag == t.before.c_lflag && now.c_iflag == t.before.c_iflag &&
+                         now.c_cc[VMIN] == t.before.c_cc[VMIN] && now.c_cc[VTIME] == t.before.c_cc[VTIME];
+  std::string words = as_before          ? "the mode from before the wait"
+                      : raw_now(t.slave) ? "a raw mode"
+                                         : "a mode";
+  struct Flag {
+    const char* name;
+    tcflag_t termios::*field;
+    tcflag_t bit;
+  };
+  const Flag flags[] = {{"ICANON", &termios::c_lflag, ICANON}, {"ECHO", &termios::c_lflag, ECHO},
+                        {"ISIG", &termios::c_lflag, ISIG},     {"IEXTEN", &termios::c_lflag, IEXTEN},
+                        {"IXON", &termios::c_iflag, IXON},     {"ICRNL", &termios::c_iflag, ICRNL}};
+  words += " (";
+  for (const Flag& flag : flags)
+    words += std::string(flag.name) + ((now.*flag.field & flag.bit) ? " on, " : " off, ");
+  return words + "VMIN " + std::to_string(now.c_cc[VMIN]) + ", VTIME " + std::to_string(now.c_cc[VTIME]) +
+         ")";
+}
+
+// What a failing test saw, all at once: the terminal's mode, keyfit's state,
+// the output so far and, for a job, the session leader's reports.
+std::string what_it_saw(TerminalRun& t) {
+  if (t.child.job_reports >= 0) {
+    pollfd ready{t.child.job_reports, POLLIN, 0};
+    char bytes[4096];
+    ssize_t n;
+    while (poll(&ready, 1, 0) > 0 && (n = read(t.child.job_reports, bytes, sizeof bytes)) > 0)
+      t.reports.append(bytes, static_cast<std::size_t>(n));
+  }
+  std::string text = "\nThe terminal is in " + mode_in_words(t) + ".\n" + child_state(t.child) +
+                     ".\nThe output so far, " + std::to_string(t.out.size()) + " bytes:\n" +
+                     shown(t.out, 300);
+  if (t.child.job > 0) text += "\nThe session leader's reports:\n" + shown(t.reports, 300);
+  return text;
+}
+
 // A fresh terminal, in line mode as a shell leaves it for a program.
 void open_terminal(TerminalRun& t) {
   ASSERT_EQ(openpty(&t.master, &t.slave, nullptr, nullptr, nullptr), 0);
@@ -43,51 +92,88 @@ void open_terminal(TerminalRun& t) {
   ASSERT_TRUE(t.before.c_lflag & ICANON);
 }
 
-// Starts keyfit on a fresh terminal and lets it run up to the key wait.
+// Starts keyfit on a fresh terminal and lets it run up to the key wait. The
+// output is over once the terminal is raw, for every result is out before
+// the wait: a transcript that differs fails as soon as it does, and one cut
+// short as soon as the wait begins.
 void start_on_terminal(TerminalRun& t, ChildOptions options = {}) {
   ASSERT_NO_FATAL_FAILURE(open_terminal(t));
   options.controlling_terminal = t.slave;
   t.child = start_keyfit(options);
   if (options.as_job) {
-    ASSERT_GT(t.child.job, 0) << "the session leader starts keyfit";
+    ASSERT_GT(t.child.job, 0) << "the session leader starts keyfit" << what_it_saw(t);
   }
   const Transcript& dialogue = typed_dialogue();
   ASSERT_EQ(write(t.child.to_stdin, dialogue.input.data(), dialogue.input.size()),
             static_cast<ssize_t>(dialogue.input.size()));
   close(t.child.to_stdin);
   t.child.to_stdin = -1;
-  ASSERT_TRUE(read_until(t.child.from_stdout, t.out, dialogue.want, 5))
-      << "every result is out before the wait";
-  ASSERT_EQ(t.out, dialogue.want);
+  const int slave = t.slave;
+  ASSERT_TRUE(read_through(t.child.from_stdout, t.out, dialogue.want, 5, [slave] { return raw_now(slave); }))
+      << "the transcript " << dialogue.name << " before the wait: " << how_it_differs(t.out, dialogue.want)
+      << what_it_saw(t);
+  ASSERT_EQ(t.out, dialogue.want) << "nothing after the transcript: " << how_it_differs(t.out, dialogue.want)
+                                  << what_it_saw(t);
 }
 
-bool raw_within(int slave, double seconds) {
+::testing::AssertionResult raw_within(TerminalRun& t, double seconds) {
   const double deadline = seconds_now() + seconds;
-  termios mode;
   while (seconds_now() < deadline) {
-    if (tcgetattr(slave, &mode) == 0 && !(mode.c_lflag & (ICANON | ECHO | ISIG))) return true;
+    if (raw_now(t.slave)) return ::testing::AssertionSuccess() << "raw" << what_it_saw(t);
     usleep(5000);
   }
-  return false;
+  return ::testing::AssertionFailure() << "not raw within " << seconds << " s" << what_it_saw(t);
 }
 
-bool still_running(pid_t pid) {
-  int status;
-  return waitpid(pid, &status, WNOHANG) == 0;
+::testing::AssertionResult still_running(TerminalRun& t) {
+  siginfo_t info{};
+  if (waitid(P_PID, static_cast<id_t>(t.child.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+      info.si_pid == 0)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "keyfit has ended" << what_it_saw(t);
 }
 
-void expect_mode_restored(const TerminalRun& t, const std::string& name) {
-  termios after;
-  ASSERT_EQ(tcgetattr(t.slave, &after), 0);
-  EXPECT_EQ(after.c_lflag, t.before.c_lflag) << name;
-  EXPECT_EQ(after.c_iflag, t.before.c_iflag) << name;
-  EXPECT_EQ(after.c_cc[VMIN], t.before.c_cc[VMIN]) << name;
+void expect_mode(TerminalRun& t, const termios& want, const std::string& name) {
+  termios now;
+  ASSERT_EQ(tcgetattr(t.slave, &now), 0) << name;
+  const std::string seen = what_it_saw(t);
+  EXPECT_EQ(now.c_lflag, want.c_lflag) << name << seen;
+  EXPECT_EQ(now.c_iflag, want.c_iflag) << name << seen;
+  EXPECT_EQ(now.c_oflag, want.c_oflag) << name << seen;
+  EXPECT_EQ(now.c_cflag, want.c_cflag) << name << seen;
+  // The control characters POSIX names: the C library's array is longer
+  // than the kernel's, and musl leaves the rest as the stack held it.
+  for (int index : {VEOF, VEOL, VERASE, VINTR, VKILL, VMIN, VQUIT, VSTART, VSTOP, VSUSP, VTIME})
+    EXPECT_EQ(now.c_cc[index], want.c_cc[index]) << name << ": control character " << index << seen;
 }
+
+void expect_mode_restored(TerminalRun& t, const std::string& name) { expect_mode(t, t.before, name); }
 
 void close_terminal(TerminalRun& t) {
-  close(t.master);
-  close(t.slave);
+  for (int* fd : {&t.master, &t.slave}) {
+    if (*fd >= 0) close(*fd);
+    *fd = -1;
+  }
 }
+
+// Whatever a test leaves running goes when it ends, and the terminal with
+// it. Only while the leader is there to reap keyfit is keyfit's number sure
+// to be keyfit's.
+struct RunCleanup {
+  TerminalRun& t;
+  ~RunCleanup() {
+    int status;
+    if (t.child.pid > 0 && waitpid(t.child.pid, &status, WNOHANG) == 0) {
+      if (t.child.job > 0) kill(t.child.job, SIGKILL);
+      kill(t.child.pid, SIGKILL);
+      waitpid(t.child.pid, &status, 0);
+    }
+    for (int fd : {t.child.to_stdin, t.child.from_stdout, t.child.from_stderr, t.child.job_reports,
+                   t.child.job_commands})
+      if (fd >= 0) close(fd);
+    close_terminal(t);
+  }
+};
 
 void type_at(const TerminalRun& t, const std::string& bytes) {
   std::size_t written = 0;
@@ -122,6 +208,16 @@ void spin_for(double seconds) {
   }
 }
 
+// The key ends the run: keyfit ends at once with status 0, and puts back the
+// mode from before the wait.
+void end_with_key(TerminalRun& t, const std::string& key, const std::string& name) {
+  ASSERT_EQ(write(t.master, key.data(), key.size()), static_cast<ssize_t>(key.size())) << name;
+  const ProgramRun run = finish_keyfit(t.child, "", 5);
+  EXPECT_EQ(run.exit_code, 0) << name << ": the key ends the run. " << described(run);
+  EXPECT_EQ(run.err, "") << name;
+  expect_mode_restored(t, name + ", at the end");
+}
+
 TEST(KeyWait, OneKeyPressEndsItWhateverTheKey) {
   struct Case {
     const char* name;
@@ -144,21 +240,21 @@ TEST(KeyWait, OneKeyPressEndsItWhateverTheKey) {
   };
   for (const Case& c : cases) {
     TerminalRun t;
-    start_on_terminal(t);
-    ASSERT_TRUE(raw_within(t.slave, 2)) << c.name << ": echo and line mode are off while it waits";
+    RunCleanup cleanup{t};
+    ASSERT_NO_FATAL_FAILURE(start_on_terminal(t)) << c.name;
+    ASSERT_TRUE(raw_within(t, 2)) << c.name << ": echo and line mode are off while it waits";
     usleep(500 * 1000);
-    ASSERT_TRUE(still_running(t.child.pid)) << c.name << ": it waits for a key";
+    ASSERT_TRUE(still_running(t)) << c.name << ": it waits for a key";
     ASSERT_EQ(write(t.master, c.bytes.data(), c.bytes.size()), static_cast<ssize_t>(c.bytes.size()));
     const double pressed = seconds_now();
     const ProgramRun run = finish_keyfit(t.child, "", 5);
     EXPECT_LT(seconds_now() - pressed, 1.0) << c.name;
-    EXPECT_EQ(run.exit_code, 0) << c.name;
+    EXPECT_EQ(run.exit_code, 0) << c.name << ": " << described(run);
     EXPECT_EQ(run.err, "") << c.name;
     expect_mode_restored(t, c.name);
     int unread = -1;
     ASSERT_EQ(ioctl(t.slave, FIONREAD, &unread), 0);
     EXPECT_EQ(unread, 0) << c.name << ": the whole key press is used up";
-    close_terminal(t);
   }
 }
 
@@ -181,19 +277,19 @@ TEST(KeyWait, APasteEndsItAndNoneOfItIsLeftForTheShell) {
     while (paste.size() < c.size) paste += "a pasted line, far longer than any one key press sends\n";
     paste.resize(c.size);
     TerminalRun t;
-    start_on_terminal(t);
-    ASSERT_TRUE(raw_within(t.slave, 2)) << c.name;
+    RunCleanup cleanup{t};
+    ASSERT_NO_FATAL_FAILURE(start_on_terminal(t)) << c.name;
+    ASSERT_TRUE(raw_within(t, 2)) << c.name;
     const std::size_t piece = c.size / c.pieces;
     for (std::size_t i = 0; i < c.pieces; ++i) {
       if (i > 0) usleep(static_cast<useconds_t>(c.gap_us));
       ASSERT_NO_FATAL_FAILURE(type_at(t, paste.substr(i * piece, piece))) << c.name;
     }
     const ProgramRun run = finish_keyfit(t.child, "", 5);
-    EXPECT_EQ(run.exit_code, 0) << c.name;
+    EXPECT_EQ(run.exit_code, 0) << c.name << ": " << described(run);
     EXPECT_EQ(run.err, "") << c.name;
     expect_mode_restored(t, c.name);
     EXPECT_EQ(left_for_the_shell(t, 1).size(), 0u) << c.name << ": bytes of the paste left for the shell";
-    close_terminal(t);
   }
 }
 
@@ -219,77 +315,86 @@ TEST(KeyWait, AKeySequenceInTwoPiecesIsUsedUpWhole) {
     bool typed_in_time = false;
     for (int attempt = 0; attempt < 5 && !typed_in_time; ++attempt) {
       TerminalRun t;
-      start_on_terminal(t);
-      ASSERT_TRUE(raw_within(t.slave, 2)) << c.name;
+      RunCleanup cleanup{t};
+      ASSERT_NO_FATAL_FAILURE(start_on_terminal(t)) << c.name;
+      ASSERT_TRUE(raw_within(t, 2)) << c.name;
       const double first_typed = seconds_now();
       ASSERT_NO_FATAL_FAILURE(type_at(t, c.first)) << c.name;
       usleep(static_cast<useconds_t>(gap * 1e6));
       ASSERT_NO_FATAL_FAILURE(type_at(t, c.rest)) << c.name;
       typed_in_time = seconds_now() - first_typed < longest_gap;
       const ProgramRun run = finish_keyfit(t.child, "", 5);
-      EXPECT_EQ(run.exit_code, 0) << c.name;
+      EXPECT_EQ(run.exit_code, 0) << c.name << ": " << described(run);
       expect_mode_restored(t, c.name);
       const std::string left = left_for_the_shell(t, 1);
       if (typed_in_time) {
         EXPECT_EQ(left, "") << c.name << ": bytes of the press left for the shell";
       }
-      close_terminal(t);
     }
     EXPECT_TRUE(typed_in_time) << c.name << ": never typed both pieces within " << longest_gap << " s";
   }
 }
 
-// keyfit <&- at a terminal: /dev/tty opens as descriptor 0, and it is the
-// terminal all the same. The input that could not be read is told first, and
-// the status says so once the key is pressed.
-TEST(KeyWait, WithStandardInputClosedItStillWaits) {
-  TerminalRun t;
-  ASSERT_NO_FATAL_FAILURE(open_terminal(t));
-  ChildOptions options;
-  options.controlling_terminal = t.slave;
-  options.close_stdin = true;
-  t.child = start_keyfit(options);
-  ASSERT_TRUE(raw_within(t.slave, 5)) << "it waits, raw";
-  EXPECT_TRUE(still_running(t.child.pid)) << "it waits for a key";
-  ASSERT_NO_FATAL_FAILURE(type_at(t, "a"));
-  const ProgramRun run = finish_keyfit(t.child, "", 5);
-  EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.err, std::string("keyfit: read error: ") + std::strerror(EBADF) + "\n");
-  expect_mode_restored(t, "standard input closed");
-  close_terminal(t);
+// keyfit <&- or keyfit </ at a terminal: /dev/tty, opened as descriptor 0
+// when that is free, is the terminal all the same. The input that could not
+// be read is told on standard error before the wait begins, so it is there
+// while keyfit waits, and the status says so once the key is pressed.
+TEST(KeyWait, AReadErrorIsToldBeforeTheWaitWhichStillHappens) {
+  struct Case {
+    const char* name;
+    bool close_stdin;
+    const char* stdin_path;
+    int error;
+  };
+  const Case cases[] = {
+      {"standard input closed", true, nullptr, EBADF},
+      {"standard input a directory", false, "/", EISDIR},
+  };
+  const std::string want_out = read_transcript("input_ends_at_once").want;
+  for (const Case& c : cases) {
+    TerminalRun t;
+    RunCleanup cleanup{t};
+    ASSERT_NO_FATAL_FAILURE(open_terminal(t)) << c.name;
+    ChildOptions options;
+    options.controlling_terminal = t.slave;
+    options.close_stdin = c.close_stdin;
+    options.stdin_path = c.stdin_path;
+    t.child = start_keyfit(options);
+    ASSERT_TRUE(raw_within(t, 5)) << c.name << ": it waits, raw";
+    const std::string want_error = std::string("keyfit: read error: ") + std::strerror(c.error) + "\n";
+    std::string err;
+    EXPECT_TRUE(read_through(t.child.from_stderr, err, want_error, 1))
+        << c.name << ": the message, while keyfit waits: " << how_it_differs(err, want_error)
+        << what_it_saw(t);
+    EXPECT_TRUE(read_through(t.child.from_stdout, t.out, want_out, 1))
+        << c.name << ": the output, while keyfit waits: " << how_it_differs(t.out, want_out)
+        << what_it_saw(t);
+    EXPECT_TRUE(still_running(t)) << c.name << ": it waits for a key";
+    ASSERT_NO_FATAL_FAILURE(type_at(t, "a")) << c.name;
+    const ProgramRun run = finish_keyfit(t.child, "", 5);
+    EXPECT_EQ(run.exit_code, 1) << c.name << ": " << described(run);
+    EXPECT_EQ(err + run.err, want_error) << c.name << ": the message once, and nothing else";
+    EXPECT_EQ(t.out + run.out, want_out) << c.name;
+    expect_mode_restored(t, c.name);
+  }
 }
 
 TEST(KeyWait, SignalDuringTheWaitRestoresTheModeAndEndsWithIt) {
   for (int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
     const std::string name = strsignal(signal_number);
     TerminalRun t;
-    start_on_terminal(t);
-    ASSERT_TRUE(raw_within(t.slave, 2)) << name;
+    RunCleanup cleanup{t};
+    ASSERT_NO_FATAL_FAILURE(start_on_terminal(t)) << name;
+    ASSERT_TRUE(raw_within(t, 2)) << name;
     kill(t.child.pid, signal_number);
     const ProgramRun run = finish_keyfit(t.child, "", 5);
-    EXPECT_EQ(run.signal, signal_number) << name;
+    EXPECT_EQ(run.signal, signal_number) << name << ": " << described(run);
     expect_mode_restored(t, name);
-    close_terminal(t);
   }
 }
 
 // Job control: keyfit as the foreground job of a session leader on the
 // terminal, so that its process group is not orphaned and can be stopped.
-
-// Whatever a test leaves running goes when it ends. Only while the leader is
-// there to reap keyfit is keyfit's number sure to be keyfit's.
-struct JobCleanup {
-  TerminalRun& t;
-  ~JobCleanup() {
-    int status;
-    if (t.child.pid > 0 && waitpid(t.child.pid, &status, WNOHANG) == 0) {
-      if (t.child.job > 0) kill(t.child.job, SIGKILL);
-      kill(t.child.pid, SIGKILL);
-      waitpid(t.child.pid, &status, 0);
-    }
-    close_terminal(t);
-  }
-};
 
 // LeakSanitizer's check as keyfit exits stops keyfit's threads with ptrace,
 // and a job-control stop that comes meanwhile leaves it spinning for good:
@@ -301,33 +406,27 @@ ChildOptions job_options() {
   return options;
 }
 
-bool reported(TerminalRun& t, const std::string& want, double seconds = 5) {
-  return read_until(t.child.job_reports, t.reports, want, seconds);
+::testing::AssertionResult reported(TerminalRun& t, const std::string& want, double seconds = 5) {
+  if (read_until(t.child.job_reports, t.reports, want, seconds)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "no report " << shown(want) << " within " << seconds << " s" << what_it_saw(t);
 }
 
 std::string stopped_by(int signal_number) { return "stopped " + std::to_string(signal_number) + "\n"; }
 
 // Nothing is reported for a while: the job neither stops nor goes on by itself.
-bool quiet_for(TerminalRun& t, double seconds) {
+::testing::AssertionResult quiet_for(TerminalRun& t, double seconds) {
   pollfd ready{t.child.job_reports, POLLIN, 0};
-  if (poll(&ready, 1, static_cast<int>(seconds * 1000)) == 0) return true;
+  if (poll(&ready, 1, static_cast<int>(seconds * 1000)) == 0) return ::testing::AssertionSuccess();
   char bytes[256];
   const ssize_t n = read(t.child.job_reports, bytes, sizeof bytes);
   if (n > 0) t.reports.append(bytes, static_cast<std::size_t>(n));
-  return false;
+  return ::testing::AssertionFailure() << "a report within " << seconds << " s" << what_it_saw(t);
 }
 
 void tell_leader(TerminalRun& t, char command, const std::string& done) {
   ASSERT_EQ(write(t.child.job_commands, &command, 1), 1);
-  ASSERT_TRUE(reported(t, done + "\n")) << "the leader answers " << done << "; reports: " << t.reports;
-}
-
-void end_with_key(TerminalRun& t, const std::string& key, const std::string& name) {
-  ASSERT_EQ(write(t.master, key.data(), key.size()), static_cast<ssize_t>(key.size())) << name;
-  const ProgramRun run = finish_keyfit(t.child, "", 5);
-  EXPECT_EQ(run.exit_code, 0) << name << ": the key ends the run";
-  EXPECT_EQ(run.err, "") << name;
-  expect_mode_restored(t, name + ", at the end");
+  ASSERT_TRUE(reported(t, done + "\n")) << "the leader answers " << done;
 }
 
 TEST(KeyWaitJobControl, StopPutsTheModeBackAndContinueSwitchesAgain) {
@@ -346,17 +445,17 @@ TEST(KeyWaitJobControl, StopPutsTheModeBackAndContinueSwitchesAgain) {
   };
   for (const Case& c : cases) {
     TerminalRun t;
-    JobCleanup cleanup{t};
+    RunCleanup cleanup{t};
     ASSERT_NO_FATAL_FAILURE(start_on_terminal(t, job_options())) << c.name;
-    ASSERT_TRUE(raw_within(t.slave, 2)) << c.name;
+    ASSERT_TRUE(raw_within(t, 2)) << c.name;
     for (int i = 0; i < c.times_sent; ++i) kill(t.child.job, c.stop_signal);
-    ASSERT_TRUE(reported(t, stopped_by(c.stop_signal))) << c.name << ": it stops; reports: " << t.reports;
+    ASSERT_TRUE(reported(t, stopped_by(c.stop_signal))) << c.name << ": it stops";
     expect_mode_restored(t, std::string(c.name) + ", while stopped");
-    EXPECT_TRUE(quiet_for(t, 0.3)) << c.name << ": it stays stopped; reports: " << t.reports;
+    EXPECT_TRUE(quiet_for(t, 0.3)) << c.name << ": it stays stopped";
     kill(t.child.job, SIGCONT);
-    ASSERT_TRUE(reported(t, "continued\n")) << c.name << "; reports: " << t.reports;
-    EXPECT_TRUE(raw_within(t.slave, 2)) << c.name << ": raw again once continued";
-    EXPECT_TRUE(quiet_for(t, 0.3)) << c.name << ": it waits on, not stopped again; reports: " << t.reports;
+    ASSERT_TRUE(reported(t, "continued\n")) << c.name;
+    EXPECT_TRUE(raw_within(t, 2)) << c.name << ": raw again once continued";
+    EXPECT_TRUE(quiet_for(t, 0.3)) << c.name << ": it waits on, not stopped again";
     end_with_key(t, c.key, c.name);
   }
 }
@@ -379,9 +478,9 @@ TEST(KeyWaitJobControl, AStopJustAfterTheKeyPressStillLetsTheKeyEndTheWait) {
     const int delay_us = delay_of_round(i);
     const std::string name = round_name("the key", i);
     TerminalRun t;
-    JobCleanup cleanup{t};
+    RunCleanup cleanup{t};
     ASSERT_NO_FATAL_FAILURE(start_on_terminal(t, job_options())) << name;
-    ASSERT_TRUE(raw_within(t.slave, 2)) << name;
+    ASSERT_TRUE(raw_within(t, 2)) << name;
     ASSERT_EQ(write(t.master, "a", 1), 1) << name;
     spin_for(delay_us * 1e-6);
     kill(t.child.job, SIGTSTP);
@@ -392,48 +491,28 @@ TEST(KeyWaitJobControl, AStopJustAfterTheKeyPressStillLetsTheKeyEndTheWait) {
       kill(t.child.job, SIGCONT);
     }
     const ProgramRun run = finish_keyfit(t.child, "", 2);
-    ASSERT_EQ(run.exit_code, 0) << name << ": the key ends the wait, with no other key";
+    ASSERT_EQ(run.exit_code, 0) << name << ": the key ends the wait, with no other key. " << described(run);
     expect_mode_restored(t, name + ", at the end");
     ASSERT_EQ(left_for_the_shell(t), "") << name;
   }
   EXPECT_GT(stopped, 0) << "some stops come before keyfit has gone";
 }
 
-// The state of a process as the kernel shows it: 'T' when stopped.
-char process_state(pid_t pid) {
-  char path[64];
-  snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
-  FILE* file = fopen(path, "r");
-  if (!file) return '?';
-  char state = '?';
-  // The name in parentheses may hold spaces; the state follows its end.
-  int c;
-  while ((c = fgetc(file)) != EOF && c != ')') {
-  }
-  if (fscanf(file, " %c", &state) != 1) state = '?';
-  fclose(file);
-  return state;
-}
-
-bool stopped_within(pid_t pid, double seconds) {
+::testing::AssertionResult stopped_within(TerminalRun& t, double seconds) {
   const double deadline = seconds_now() + seconds;
   while (seconds_now() < deadline)
-    if (process_state(pid) == 'T') return true;
-  return false;
-}
-
-bool raw_now(int slave) {
-  termios mode;
-  return tcgetattr(slave, &mode) == 0 && !(mode.c_lflag & (ICANON | ECHO | ISIG));
+    if (process_state(t.child.job) == 'T') return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "not stopped within " << seconds << " s" << what_it_saw(t);
 }
 
 // Back in its sleep for the key ('S' in the kernel's words) with the terminal
 // raw: the wait sleeps nowhere else.
-bool asleep_raw_within(const TerminalRun& t, double seconds) {
+::testing::AssertionResult asleep_raw_within(TerminalRun& t, double seconds) {
   const double deadline = seconds_now() + seconds;
   while (seconds_now() < deadline)
-    if (process_state(t.child.job) == 'S' && raw_now(t.slave)) return true;
-  return false;
+    if (process_state(t.child.job) == 'S' && raw_now(t.slave)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "not asleep with the terminal raw within " << seconds << " s" << what_it_saw(t);
 }
 
 // Keeps the leader's reports from filling their pipe.
@@ -450,19 +529,19 @@ void drop_reports(TerminalRun& t) {
 // that loses one is short, so the rounds are many and quick.
 TEST(KeyWaitJobControl, AStopJustAfterAContinueIsNeverLost) {
   TerminalRun t;
-  JobCleanup cleanup{t};
+  RunCleanup cleanup{t};
   ASSERT_NO_FATAL_FAILURE(start_on_terminal(t, job_options()));
-  ASSERT_TRUE(raw_within(t.slave, 2));
+  ASSERT_TRUE(raw_within(t, 2));
   constexpr int rounds = 3050;  // fifty at each delay
   for (int i = 0; i < rounds; ++i) {
     const int delay_us = delay_of_round(i);
     const std::string name = round_name("a continue", i);
     kill(t.child.job, SIGTSTP);
-    ASSERT_TRUE(stopped_within(t.child.job, 2)) << name << ": the first stop";
+    ASSERT_TRUE(stopped_within(t, 2)) << name << ": the first stop";
     kill(t.child.job, SIGCONT);
     spin_for(delay_us * 1e-6);
     kill(t.child.job, SIGTSTP);
-    ASSERT_TRUE(stopped_within(t.child.job, 2)) << name << ": the second stop";
+    ASSERT_TRUE(stopped_within(t, 2)) << name << ": the second stop";
     expect_mode_restored(t, name + ", while stopped");
     kill(t.child.job, SIGCONT);
     ASSERT_TRUE(asleep_raw_within(t, 2)) << name << ": raw again once continued, and waiting";
@@ -473,23 +552,21 @@ TEST(KeyWaitJobControl, AStopJustAfterAContinueIsNeverLost) {
 
 TEST(KeyWaitJobControl, ContinuedInTheBackgroundItStopsUntilBroughtBack) {
   TerminalRun t;
-  JobCleanup cleanup{t};
+  RunCleanup cleanup{t};
   ASSERT_NO_FATAL_FAILURE(start_on_terminal(t, job_options()));
-  ASSERT_TRUE(raw_within(t.slave, 2));
+  ASSERT_TRUE(raw_within(t, 2));
   kill(t.child.job, SIGTSTP);
-  ASSERT_TRUE(reported(t, stopped_by(SIGTSTP))) << t.reports;
+  ASSERT_TRUE(reported(t, stopped_by(SIGTSTP)));
   ASSERT_NO_FATAL_FAILURE(tell_leader(t, 'b', "background"));
   kill(t.child.job, SIGCONT);
-  EXPECT_FALSE(raw_within(t.slave, 0.5)) << "the terminal is never raw while keyfit is in the background";
-  ASSERT_TRUE(reported(t, stopped_by(SIGTTOU)))
-      << "it stops as it asks for the terminal; reports: " << t.reports;
+  EXPECT_FALSE(raw_within(t, 0.5)) << "the terminal is never raw while keyfit is in the background";
+  ASSERT_TRUE(reported(t, stopped_by(SIGTTOU))) << "it stops as it asks for the terminal";
   expect_mode_restored(t, "stopped in the background");
-  EXPECT_TRUE(quiet_for(t, 0.5)) << "stopped until brought back, not stopping over and over; reports: "
-                                 << t.reports;
+  EXPECT_TRUE(quiet_for(t, 0.5)) << "stopped until brought back, not stopping over and over";
   ASSERT_NO_FATAL_FAILURE(tell_leader(t, 'f', "foreground"));
   kill(t.child.job, SIGCONT);
-  ASSERT_TRUE(reported(t, "continued\n")) << t.reports;
-  EXPECT_TRUE(raw_within(t.slave, 2)) << "back in the foreground it waits raw again";
+  ASSERT_TRUE(reported(t, "continued\n"));
+  EXPECT_TRUE(raw_within(t, 2)) << "back in the foreground it waits raw again";
   end_with_key(t, "a", "continued in the background, then brought back");
 }
 
@@ -502,19 +579,6 @@ termios line_editor_mode(const termios& before) {
   mode.c_cc[VMIN] = 1;
   mode.c_cc[VTIME] = 0;
   return mode;
-}
-
-void expect_mode(const TerminalRun& t, const termios& want, const std::string& name) {
-  termios now;
-  ASSERT_EQ(tcgetattr(t.slave, &now), 0);
-  EXPECT_EQ(now.c_lflag, want.c_lflag) << name;
-  EXPECT_EQ(now.c_iflag, want.c_iflag) << name;
-  EXPECT_EQ(now.c_oflag, want.c_oflag) << name;
-  EXPECT_EQ(now.c_cflag, want.c_cflag) << name;
-  // The control characters POSIX names: the C library's array is longer
-  // than the kernel's, and musl leaves the rest as the stack held it.
-  for (int index : {VEOF, VEOL, VERASE, VINTR, VKILL, VMIN, VQUIT, VSTART, VSTOP, VSUSP, VTIME})
-    EXPECT_EQ(now.c_cc[index], want.c_cc[index]) << name << ": control character " << index;
 }
 
 // SIGSTOP, which no handler sees, leaves the terminal raw while keyfit is
@@ -556,11 +620,11 @@ TEST(KeyWaitJobControl, ContinuedAfterSigstopWhileTheShellHasTheTerminalItLeaves
   };
   for (const Case& c : cases) {
     TerminalRun t;
-    JobCleanup cleanup{t};
+    RunCleanup cleanup{t};
     ASSERT_NO_FATAL_FAILURE(start_on_terminal(t, job_options())) << c.name;
-    ASSERT_TRUE(raw_within(t.slave, 2)) << c.name;
+    ASSERT_TRUE(raw_within(t, 2)) << c.name;
     kill(t.child.job, SIGSTOP);
-    ASSERT_TRUE(reported(t, stopped_by(SIGSTOP))) << c.name << "; reports: " << t.reports;
+    ASSERT_TRUE(reported(t, stopped_by(SIGSTOP))) << c.name;
     ShellModes modes;
     if (c.shell_takes_the_terminal) {
       ASSERT_NO_FATAL_FAILURE(shell_takes_the_terminal(t, modes)) << c.name;
@@ -577,11 +641,10 @@ TEST(KeyWaitJobControl, ContinuedAfterSigstopWhileTheShellHasTheTerminalItLeaves
       // Reaching for the terminal from the background stops it before it
       // changes anything. (It may stop again before the leader sees it go
       // on, so no "continued" is sure to come first.)
-      EXPECT_TRUE(reported(t, stopped_by(SIGTTOU)))
-          << c.name << ": it stops in the background; reports: " << t.reports;
+      EXPECT_TRUE(reported(t, stopped_by(SIGTTOU))) << c.name << ": it stops in the background";
       expect_mode(t, modes.line_editor, std::string(c.name) + ": the line editor's mode, in the background");
       EXPECT_EQ(left_for_the_shell(t), typed) << c.name << ": the keys typed at the shell are the shell's";
-      EXPECT_TRUE(quiet_for(t, 0.3)) << c.name << ": stopped until brought back; reports: " << t.reports;
+      EXPECT_TRUE(quiet_for(t, 0.3)) << c.name << ": stopped until brought back";
     }
     if (c.shell_takes_the_terminal) {
       if (c.fg_puts_the_jobs_mode_back) {
@@ -590,9 +653,76 @@ TEST(KeyWaitJobControl, ContinuedAfterSigstopWhileTheShellHasTheTerminalItLeaves
       ASSERT_NO_FATAL_FAILURE(tell_leader(t, 'f', "foreground")) << c.name;
     }
     kill(t.child.job, SIGCONT);
-    ASSERT_TRUE(reported(t, "continued\n")) << c.name << "; reports: " << t.reports;
+    ASSERT_TRUE(reported(t, "continued\n")) << c.name;
     EXPECT_TRUE(asleep_raw_within(t, 2)) << c.name << ": back in the foreground it waits raw";
-    EXPECT_TRUE(quiet_for(t, 0.3)) << c.name << ": it waits on; reports: " << t.reports;
+    EXPECT_TRUE(quiet_for(t, 0.3)) << c.name << ": it waits on";
+    end_with_key(t, "a", c.name);
+  }
+}
+
+// Two stops and two continues in one wait: by SIGTSTP, which keyfit's handler
+// sees and which puts the mode back before it stops, and by SIGSTOP, which no
+// handler sees; and with SIGCONT ignored as keyfit inherited it (trap '' CONT
+// in the shell that started it), which keyfit must catch all the same. After
+// each stop the shell takes the terminal and sets its line editor's mode,
+// which keyfit leaves alone while the shell has the terminal, continued
+// (kill -CONT) or not; brought back each time by fg, which leaves the line
+// editor's mode, keyfit waits raw again; and the key puts back the mode from
+// before the wait. Each handler has to be there for the second stop and
+// continue as for the first.
+TEST(KeyWaitJobControl, StoppedAndContinuedTwiceInOneWait) {
+  struct Case {
+    const char* name;
+    int stops[2];
+    bool continued_while_the_shell_has_it;
+    int ignored_signal;
+  };
+  const Case cases[] = {
+      {"SIGTSTP twice, fg each time", {SIGTSTP, SIGTSTP}, false, 0},
+      {"SIGSTOP twice, fg each time", {SIGSTOP, SIGSTOP}, false, 0},
+      {"SIGTSTP twice, kill -CONT then fg each time", {SIGTSTP, SIGTSTP}, true, 0},
+      {"SIGSTOP twice, kill -CONT then fg each time", {SIGSTOP, SIGSTOP}, true, 0},
+      {"SIGTSTP then SIGSTOP, kill -CONT then fg each time", {SIGTSTP, SIGSTOP}, true, 0},
+      {"SIGSTOP then SIGTSTP, fg each time", {SIGSTOP, SIGTSTP}, false, 0},
+      {"SIGCONT inherited as ignored, SIGSTOP twice, fg each time", {SIGSTOP, SIGSTOP}, false, SIGCONT},
+      {"SIGCONT inherited as ignored, SIGSTOP twice, kill -CONT then fg each time",
+       {SIGSTOP, SIGSTOP},
+       true,
+       SIGCONT},
+      {"SIGCONT inherited as ignored, SIGTSTP then SIGSTOP, kill -CONT then fg each time",
+       {SIGTSTP, SIGSTOP},
+       true,
+       SIGCONT},
+  };
+  for (const Case& c : cases) {
+    TerminalRun t;
+    RunCleanup cleanup{t};
+    ChildOptions options = job_options();
+    options.ignored_signal = c.ignored_signal;
+    ASSERT_NO_FATAL_FAILURE(start_on_terminal(t, options)) << c.name;
+    for (int round = 0; round < 2; ++round) {
+      const int stop = c.stops[round];
+      const std::string name = std::string(c.name) + ", stop " + std::to_string(round + 1);
+      ASSERT_TRUE(asleep_raw_within(t, 2)) << name << ": it waits raw";
+      kill(t.child.job, stop);
+      ASSERT_TRUE(reported(t, stopped_by(stop))) << name << ": it stops";
+      if (stop != SIGSTOP) expect_mode_restored(t, name + ": the mode put back for the stop");
+      ShellModes modes;
+      ASSERT_NO_FATAL_FAILURE(shell_takes_the_terminal(t, modes)) << name;
+      if (c.continued_while_the_shell_has_it) {
+        ASSERT_NO_FATAL_FAILURE(type_at(t, "x")) << name;
+        kill(t.child.job, SIGCONT);
+        EXPECT_TRUE(reported(t, stopped_by(SIGTTOU))) << name << ": it stops in the background";
+        expect_mode(t, modes.line_editor, name + ": the line editor's mode while the shell has the terminal");
+        EXPECT_EQ(left_for_the_shell(t), "x") << name << ": the key typed at the shell is the shell's";
+        EXPECT_TRUE(quiet_for(t, 0.3)) << name << ": stopped until brought back";
+      }
+      ASSERT_NO_FATAL_FAILURE(tell_leader(t, 'f', "foreground")) << name;
+      kill(t.child.job, SIGCONT);
+      ASSERT_TRUE(reported(t, "continued\n")) << name;
+      ASSERT_TRUE(asleep_raw_within(t, 2)) << name << ": back in the foreground it waits raw";
+      EXPECT_TRUE(quiet_for(t, 0.3)) << name << ": it waits on";
+    }
     end_with_key(t, "a", c.name);
   }
 }
@@ -605,18 +735,18 @@ TEST(KeyWaitJobControl, EndedAfterSigstopWhileTheShellHasTheTerminalItLeavesTheS
   for (int signal_number : {SIGTERM, SIGHUP}) {
     const std::string name = strsignal(signal_number);
     TerminalRun t;
-    JobCleanup cleanup{t};
+    RunCleanup cleanup{t};
     ASSERT_NO_FATAL_FAILURE(start_on_terminal(t, job_options())) << name;
-    ASSERT_TRUE(raw_within(t.slave, 2)) << name;
+    ASSERT_TRUE(raw_within(t, 2)) << name;
     kill(t.child.job, SIGSTOP);
-    ASSERT_TRUE(reported(t, stopped_by(SIGSTOP))) << name << "; reports: " << t.reports;
+    ASSERT_TRUE(reported(t, stopped_by(SIGSTOP))) << name;
     ShellModes modes;
     ASSERT_NO_FATAL_FAILURE(shell_takes_the_terminal(t, modes)) << name;
     ASSERT_NO_FATAL_FAILURE(type_at(t, "x")) << name;
     kill(t.child.job, signal_number);
     kill(t.child.job, SIGCONT);
     const ProgramRun run = finish_keyfit(t.child, "", 5);
-    EXPECT_EQ(run.signal, signal_number) << name;
+    EXPECT_EQ(run.signal, signal_number) << name << ": " << described(run);
     expect_mode(t, modes.line_editor, name + ": the line editor's mode");
     EXPECT_EQ(left_for_the_shell(t), "x") << name << ": the key typed at the shell is the shell's";
   }
@@ -645,7 +775,7 @@ TEST(KeyWaitJobControl, StoppedBySigstopOnceTheKeyIsReadItEndsLeavingTheShellAlo
   for (int attempt = 0; attempt < 10 && !stopped_in_time; ++attempt) {
     const std::string name = "attempt " + std::to_string(attempt);
     TerminalRun t;
-    JobCleanup cleanup{t};
+    RunCleanup cleanup{t};
     ASSERT_NO_FATAL_FAILURE(start_on_terminal(t, job_options())) << name;
     ASSERT_TRUE(asleep_raw_within(t, 2)) << name;
     const long before = bytes_read_by(t.child.job);
@@ -662,26 +792,98 @@ TEST(KeyWaitJobControl, StoppedBySigstopOnceTheKeyIsReadItEndsLeavingTheShellAlo
     ASSERT_NO_FATAL_FAILURE(type_at(t, "x")) << name;
     kill(t.child.job, SIGCONT);
     const ProgramRun run = finish_keyfit(t.child, "", 5);
-    EXPECT_EQ(run.exit_code, 0) << name << ": the key pressed before the stop ends the wait";
+    EXPECT_EQ(run.exit_code, 0) << name << ": the key pressed before the stop ends the wait. "
+                                << described(run);
     expect_mode(t, modes.line_editor, name + ": the line editor's mode");
     EXPECT_EQ(left_for_the_shell(t), "x") << name << ": the key typed at the shell is the shell's";
   }
   EXPECT_TRUE(stopped_in_time) << "never stopped within the wait for the rest of the key";
 }
 
+// Stopped by SIGSTOP in the 50 ms the wait gives the rest of a key, once it
+// has read an arrow's first byte, and continued within them. By fg, at once
+// or after the shell has had the terminal, leaving the line editor's mode or
+// putting the job's raw one back: keyfit ends, for the key was pressed, and
+// puts back the mode from before the wait. By kill -CONT while the shell has
+// the terminal: it ends leaving the line editor's mode and the key typed at
+// the shell alone. A round where the stop or the continue came too late
+// proves nothing and is run again.
+TEST(KeyWaitJobControl, ContinuedWhileItWaitsForTheRestOfTheKey) {
+  struct Case {
+    const char* name;
+    bool shell_takes_the_terminal;
+    bool continued_while_the_shell_has_it;
+    bool fg_puts_the_jobs_mode_back;
+  };
+  const Case cases[] = {
+      {"fg at once", false, false, false},
+      {"the shell takes the terminal, fg leaves the line editor's mode", true, false, false},
+      {"the shell takes the terminal, fg puts the job's mode back", true, false, true},
+      {"kill -CONT while the shell has the terminal", true, true, false},
+  };
+  constexpr double drain = 0.050;
+  constexpr double latest_continue = 0.040;
+  for (const Case& c : cases) {
+    bool continued_in_time = false;
+    for (int attempt = 0; attempt < 10 && !continued_in_time; ++attempt) {
+      const std::string name = std::string(c.name) + ", attempt " + std::to_string(attempt);
+      TerminalRun t;
+      RunCleanup cleanup{t};
+      ASSERT_NO_FATAL_FAILURE(start_on_terminal(t, job_options())) << name;
+      ASSERT_TRUE(asleep_raw_within(t, 2)) << name;
+      const long before = bytes_read_by(t.child.job);
+      ASSERT_GE(before, 0) << name << ": the kernel counts what keyfit reads";
+      ASSERT_NO_FATAL_FAILURE(type_at(t, "\x1b")) << name;
+      const double deadline = seconds_now() + 2;
+      while (bytes_read_by(t.child.job) == before && seconds_now() < deadline) {
+      }
+      const double read_at = seconds_now();
+      kill(t.child.job, SIGSTOP);
+      if (!reported(t, stopped_by(SIGSTOP), drain)) continue;
+      ShellModes modes;
+      if (c.shell_takes_the_terminal) {
+        ASSERT_NO_FATAL_FAILURE(shell_takes_the_terminal(t, modes)) << name;
+      }
+      if (c.continued_while_the_shell_has_it) {
+        ASSERT_NO_FATAL_FAILURE(type_at(t, "x")) << name;
+      } else if (c.shell_takes_the_terminal) {
+        if (c.fg_puts_the_jobs_mode_back) {
+          ASSERT_EQ(tcsetattr(t.slave, TCSANOW, &modes.job), 0) << name;
+        }
+        ASSERT_NO_FATAL_FAILURE(tell_leader(t, 'f', "foreground")) << name;
+      }
+      kill(t.child.job, SIGCONT);
+      continued_in_time = seconds_now() - read_at < latest_continue;
+      // Later, the stop may have come after the wait had put the mode back.
+      if (!continued_in_time) continue;
+      const ProgramRun run = finish_keyfit(t.child, "", 5);
+      EXPECT_EQ(run.exit_code, 0) << name << ": the key pressed before the stop ends the wait. "
+                                  << described(run);
+      if (c.continued_while_the_shell_has_it) {
+        expect_mode(t, modes.line_editor, name + ": the line editor's mode");
+        EXPECT_EQ(left_for_the_shell(t), "x") << name << ": the key typed at the shell is the shell's";
+      } else {
+        expect_mode_restored(t, name + ", at the end");
+      }
+    }
+    EXPECT_TRUE(continued_in_time) << c.name << ": never continued within " << latest_continue
+                                   << " s of the key's first byte";
+  }
+}
+
 TEST(KeyWaitJobControl, StartedInTheBackgroundItStopsAtTheWaitAndWaitsOnceBroughtBack) {
   TerminalRun t;
-  JobCleanup cleanup{t};
+  RunCleanup cleanup{t};
   ChildOptions options = job_options();
   options.job_in_background = true;
   ASSERT_NO_FATAL_FAILURE(start_on_terminal(t, options));
-  ASSERT_TRUE(reported(t, stopped_by(SIGTTOU))) << t.reports;
+  ASSERT_TRUE(reported(t, stopped_by(SIGTTOU)));
   expect_mode_restored(t, "stopped before the wait");
-  EXPECT_TRUE(quiet_for(t, 0.3)) << t.reports;
+  EXPECT_TRUE(quiet_for(t, 0.3));
   ASSERT_NO_FATAL_FAILURE(tell_leader(t, 'f', "foreground"));
   kill(t.child.job, SIGCONT);
-  ASSERT_TRUE(reported(t, "continued\n")) << t.reports;
-  EXPECT_TRUE(raw_within(t.slave, 2));
+  ASSERT_TRUE(reported(t, "continued\n"));
+  EXPECT_TRUE(raw_within(t, 2));
   end_with_key(t, "\r", "started in the background");
 }
 
@@ -689,14 +891,14 @@ TEST(KeyWaitJobControl, StartedInTheBackgroundItStopsAtTheWaitAndWaitsOnceBrough
 // terminal is not its to switch: it does not wait.
 TEST(KeyWaitJobControl, StartedInTheBackgroundWithSigttouIgnoredItDoesNotWait) {
   TerminalRun t;
-  JobCleanup cleanup{t};
+  RunCleanup cleanup{t};
   ChildOptions options = job_options();
   options.job_in_background = true;
   options.ignored_signal = SIGTTOU;
   ASSERT_NO_FATAL_FAILURE(start_on_terminal(t, options));
   const ProgramRun run = finish_keyfit(t.child, "", 5);
-  EXPECT_EQ(run.exit_code, 0);
-  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(run.exit_code, 0) << described(run);
+  EXPECT_FALSE(run.timed_out) << described(run);
   expect_mode_restored(t, "in the background with SIGTTOU ignored");
 }
 
@@ -704,14 +906,14 @@ TEST(KeyWaitJobControl, AnIgnoredStopSignalStaysIgnored) {
   for (int signal_number : {SIGTSTP, SIGTTIN, SIGTTOU}) {
     const std::string name = strsignal(signal_number);
     TerminalRun t;
-    JobCleanup cleanup{t};
+    RunCleanup cleanup{t};
     ChildOptions options = job_options();
     options.ignored_signal = signal_number;
     ASSERT_NO_FATAL_FAILURE(start_on_terminal(t, options)) << name;
-    ASSERT_TRUE(raw_within(t.slave, 2)) << name;
+    ASSERT_TRUE(raw_within(t, 2)) << name;
     kill(t.child.job, signal_number);
-    EXPECT_TRUE(quiet_for(t, 0.5)) << name << ": not stopped; reports: " << t.reports;
-    EXPECT_TRUE(raw_within(t.slave, 0.1)) << name << ": still waiting raw";
+    EXPECT_TRUE(quiet_for(t, 0.5)) << name << ": not stopped";
+    EXPECT_TRUE(raw_within(t, 0.1)) << name << ": still waiting raw";
     end_with_key(t, "a", name);
   }
 }
@@ -720,14 +922,14 @@ TEST(KeyWaitJobControl, AnIgnoredStopSignalStaysIgnored) {
 // the stop, and the wait goes on raw.
 TEST(KeyWait, StopSignalWithoutJobControlLeavesTheWaitGoingOn) {
   TerminalRun t;
-  start_on_terminal(t);
-  ASSERT_TRUE(raw_within(t.slave, 2));
+  RunCleanup cleanup{t};
+  ASSERT_NO_FATAL_FAILURE(start_on_terminal(t));
+  ASSERT_TRUE(raw_within(t, 2));
   kill(t.child.pid, SIGTSTP);
   usleep(300 * 1000);
-  EXPECT_TRUE(still_running(t.child.pid));
-  EXPECT_TRUE(raw_within(t.slave, 1)) << "raw again after the dropped stop";
+  EXPECT_TRUE(still_running(t));
+  EXPECT_TRUE(raw_within(t, 1)) << "raw again after the dropped stop";
   end_with_key(t, "a", "orphaned group");
-  close_terminal(t);
 }
 
 }  // namespace

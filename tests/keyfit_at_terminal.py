@@ -37,11 +37,16 @@ def run_case(command, dialogue, transcript, name, closing_key):
     out = bytearray()
     errors = bytearray()
 
+    # Whether the transcript has as many bytes as want, or has already gone
+    # where want does not: either way there is no more to wait for.
+    def reached(want):
+        return len(out) >= len(want) or bytes(out) != want[:len(out)]
+
     # Reads the transcript and the terminal until the time is up or the
-    # transcript ends with want.
+    # transcript has reached want.
     def gather(seconds, want=None):
         deadline = time.monotonic() + seconds
-        while time.monotonic() < deadline and not (want and out.endswith(want)):
+        while time.monotonic() < deadline and not (want and reached(want)):
             ready, _, _ = select.select([master, child.stdout, child.stderr], [], [], 0.05)
             if master in ready:
                 try:
@@ -52,9 +57,30 @@ def run_case(command, dialogue, transcript, name, closing_key):
                 if stream in ready:
                     text.extend(stream.read() or b"")
 
+    # What the case saw, all at once, for its failure messages.
+    def what_it_saw():
+        status = child.poll()
+        state = "still running" if status is None else f"ended with status {status}"
+        lflag = termios.tcgetattr(master)[3]
+        mode = ", ".join(f"{name} {'on' if lflag & flag else 'off'}"
+                         for name, flag in (("ICANON", termios.ICANON), ("ECHO", termios.ECHO)))
+        return (f"\n  keyfit.exe {state}; the terminal's mode: {mode}"
+                f"\n  the transcript so far ({len(out)} bytes): {bytes(out)[-300:]!r}"
+                f"\n  standard error: {bytes(errors)!r}")
+
+    def differs(want):
+        at = next((i for i, (a, b) in enumerate(zip(out, want)) if a != b), min(len(out), len(want)))
+        line = bytes(out).rfind(b"\n", 0, at) + 1
+        return (f"{len(out)} bytes received, {len(want)} wanted, the first difference at byte {at}:"
+                f"\n  received {bytes(out)[line:line + 120]!r}\n  wanted   {want[line:line + 120]!r}")
+
     failures = []
     try:
-        gather(20, transcript[:transcript.index(b"\n") + 1])
+        first_prompt = transcript[:transcript.index(b"\n") + 1]
+        gather(20, first_prompt)
+        if bytes(out) != first_prompt:
+            failures.append(f"the first prompt: {differs(first_prompt)}{what_it_saw()}")
+            return False
         # Typing starts once Wine's console has taken the terminal over.
         deadline = time.monotonic() + 10
         while termios.tcgetattr(master)[3] & termios.ICANON and time.monotonic() < deadline:
@@ -62,32 +88,33 @@ def run_case(command, dialogue, transcript, name, closing_key):
         os.write(master, dialogue)
         gather(20, transcript)
         if bytes(out) != transcript:
-            failures.append(f"transcript {bytes(out)!r}")
+            failures.append(f"the transcript: {differs(transcript)}{what_it_saw()}")
+            return False
         gather(0.5)
         if child.poll() is not None:
-            failures.append("it did not wait for a key")
+            failures.append(f"it did not wait for a key{what_it_saw()}")
         os.write(master, closing_key)
         pressed = time.monotonic()
         try:
             status = child.wait(10)
         except subprocess.TimeoutExpired:
-            failures.append("the key did not end the wait")
+            failures.append(f"the key did not end the wait{what_it_saw()}")
             status = None
         else:
             if time.monotonic() - pressed > 3:
                 failures.append("the wait ended late")
         if status not in (None, 0):
-            failures.append(f"exit status {status}")
+            failures.append(f"exit status {status}{what_it_saw()}")
         gather(0.2)
         if errors:
             failures.append(f"standard error {bytes(errors)!r}")
     finally:
+        for failure in failures:
+            print(f"{name}: {failure}", file=sys.stderr)
         if child.poll() is None:
             child.kill()
             child.wait()
         os.close(master)
-    for failure in failures:
-        print(f"{name}: {failure}", file=sys.stderr)
     return not failures
 
 

@@ -10,8 +10,10 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 // A cross build's tests run under an emulator, and keyfit runs under it too:
@@ -169,6 +171,129 @@ bool read_until(int fd, std::string& seen, const std::string& want, double timeo
   return true;
 }
 
+bool read_through(int fd, std::string& seen, const std::string& want, double timeout_seconds,
+                  const std::function<bool()>& output_over) {
+  const double deadline = seconds_now() + timeout_seconds;
+  auto agrees = [&] {
+    const std::size_t common = std::min(seen.size(), want.size());
+    return seen.compare(0, common, want, 0, common) == 0;
+  };
+  // Once no more is coming, what is on its way is read with no wait.
+  bool over = false;
+  while (seen.size() < want.size() && agrees()) {
+    const double left = deadline - seconds_now();
+    if (left <= 0) return false;
+    pollfd ready{fd, POLLIN, 0};
+    const int slice_ms = over ? 0 : output_over ? 20 : static_cast<int>(left * 1000) + 1;
+    if (poll(&ready, 1, slice_ms) <= 0) {
+      if (over) return false;
+      over = output_over && output_over();
+      continue;
+    }
+    char bytes[4096];
+    const ssize_t n = read(fd, bytes, sizeof bytes);
+    if (n <= 0) break;
+    seen.append(bytes, static_cast<std::size_t>(n));
+  }
+  return seen.size() >= want.size() && agrees();
+}
+
+std::string shown(const std::string& text, std::size_t limit) {
+  std::string out;
+  const std::size_t start = text.size() > limit ? text.size() - limit : 0;
+  if (start > 0) {
+    out += std::to_string(start);
+    out += " bytes before, then: ";
+  }
+  for (std::size_t i = start; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '\n')
+      out += "\\n\n";
+    else if (c == '\r')
+      out += "\\r";
+    else if (c == '\\')
+      out += "\\\\";
+    else if (c < 0x20 || c == 0x7f) {
+      char escape[8];
+      snprintf(escape, sizeof escape, "\\x%02x", c);
+      out += escape;
+    } else
+      out += static_cast<char>(c);
+  }
+  return out;
+}
+
+std::string how_it_differs(const std::string& seen, const std::string& want) {
+  std::size_t at = 0;
+  while (at < seen.size() && at < want.size() && seen[at] == want[at]) ++at;
+  // From the start of the line where they part.
+  const std::size_t line = at == 0 ? 0 : seen.rfind('\n', at - 1) + 1;
+  std::string text =
+      "received " + std::to_string(seen.size()) + " bytes, wanted " + std::to_string(want.size()) + "; ";
+  if (at == seen.size() && at < want.size())
+    text += "all received agree, and the output stopped before byte " + std::to_string(at);
+  else if (at == want.size())
+    text += "all wanted were received, and more after them";
+  else
+    text += "they differ at byte " + std::to_string(at);
+  constexpr std::size_t context = 200;
+  text += ".\nReceived from that line on:\n" + shown(seen.substr(line, context), context) +
+          "\nWanted from that line on:\n" + shown(want.substr(line, context), context);
+  return text;
+}
+
+char process_state(pid_t pid) {
+  char path[64];
+  snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+  FILE* file = fopen(path, "r");
+  if (!file) return '?';
+  char state = '?';
+  // The name in parentheses may hold spaces; the state follows its end.
+  int c;
+  while ((c = fgetc(file)) != EOF && c != ')') {
+  }
+  if (fscanf(file, " %c", &state) != 1) state = '?';
+  fclose(file);
+  return state;
+}
+
+std::string child_state(const Child& child) {
+  siginfo_t info{};
+  if (waitid(P_PID, static_cast<id_t>(child.pid), &info, WEXITED | WSTOPPED | WNOHANG | WNOWAIT) != 0)
+    return "gone, already waited for";
+  const std::string who = child.job > 0 ? "keyfit's session leader " : "keyfit ";
+  if (info.si_pid == 0) {
+    if (child.job <= 0) return "keyfit is running (state " + std::string(1, process_state(child.pid)) + ")";
+    return "keyfit is in state " + std::string(1, process_state(child.job)) +
+           " (S asleep, R running, T stopped), its session leader running";
+  }
+  const int value = info.si_status;
+  switch (info.si_code) {
+    case CLD_EXITED:
+      return who + "exited with status " + std::to_string(value);
+    case CLD_KILLED:
+    case CLD_DUMPED:
+      return who + "was ended by signal " + std::to_string(value) + " (" + strsignal(value) + ")";
+    case CLD_STOPPED:
+    case CLD_TRAPPED:
+      return who + "is stopped by signal " + std::to_string(value);
+    default:
+      return who + "changed state (code " + std::to_string(info.si_code) + ")";
+  }
+}
+
+std::string described(const ProgramRun& run) {
+  std::string text = "keyfit ";
+  if (run.timed_out)
+    text += "did not end within its time and was killed";
+  else if (run.signal != 0)
+    text += "was ended by signal " + std::to_string(run.signal) + " (" + strsignal(run.signal) + ")";
+  else
+    text += "exited with status " + std::to_string(run.exit_code);
+  return text + ".\nIts standard output, " + std::to_string(run.out.size()) + " bytes:\n" + shown(run.out) +
+         "\nIts standard error:\n" + shown(run.err);
+}
+
 ProgramRun finish_keyfit(Child& child, const std::string& input, double timeout_seconds,
                          std::size_t read_limit) {
   ProgramRun run;
@@ -207,9 +332,11 @@ ProgramRun finish_keyfit(Child& child, const std::string& input, double timeout_
       }
     }
   }
-  for (int fd : {child.to_stdin, child.from_stdout, child.from_stderr, child.job_reports, child.job_commands})
-    if (fd >= 0) close(fd);
-  child.job_reports = child.job_commands = -1;
+  for (int* fd :
+       {&child.to_stdin, &child.from_stdout, &child.from_stderr, &child.job_reports, &child.job_commands}) {
+    if (*fd >= 0) close(*fd);
+    *fd = -1;
+  }
   int status = 0;
   rusage usage{};
   while (wait4(child.pid, &status, WNOHANG, &usage) != child.pid) {

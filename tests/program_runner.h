@@ -4,6 +4,8 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
+#include <functional>
 #include <string>
 
 struct ChildOptions {
@@ -60,5 +62,33 @@ ProgramRun run_keyfit(const std::string& input, const ChildOptions& options = {}
 // Reads from fd until the text gathered in seen ends with want, or the time
 // runs out; gives whether it did.
 bool read_until(int fd, std::string& seen, const std::string& want, double timeout_seconds);
+
+// Reads from fd until the text gathered in seen begins with want, and gives
+// whether it does. It gives up as soon as a byte read differs from want's,
+// the output ends, output_over says no more is coming (keyfit waits for its
+// key, say) and what is there is read, or the time runs out: a changed
+// prompt fails at once, not after the timeout.
+bool read_through(int fd, std::string& seen, const std::string& want, double timeout_seconds,
+                  const std::function<bool()>& output_over = {});
+
+// What went wrong with seen against want, for a failure message: where they
+// first differ and the lines around, both shown with their control bytes.
+std::string how_it_differs(const std::string& seen, const std::string& want);
+
+// Text as a failure message shows it: control bytes as escapes, and of a
+// long text its last limit bytes.
+std::string shown(const std::string& text, std::size_t limit = 400);
+
+// The state the kernel gives a process ('R', 'S' asleep, 'T' stopped, 'Z'),
+// '?' when it has none.
+char process_state(pid_t pid);
+
+// The child as it is now, in words, without reaping it: running (and, as a
+// job, keyfit's own state), stopped, or ended with its status or signal.
+std::string child_state(const Child& child);
+
+// A finished run as a failure message shows it: how it ended, and what it
+// wrote to standard output and standard error.
+std::string described(const ProgramRun& run);
 
 double seconds_now();

@@ -190,13 +190,13 @@ termios raw_mode(termios mode) {
 
 enum class Switch { done, again, impossible };
 
-// Switches the terminal to the wait's mode, reading the mode to put back
-// afresh: after a stop the shell may have set the terminal before continuing
-// the program. Not when the mode is lost, though: the terminal then holds
-// the raw mode a shell kept for the job it saw stop, or the shell's own. The
-// caught signals come in only during the switch itself (let_in is the mask
-// the program came with).
-Switch switch_to_raw(int fd, const sigset_t& let_in) {
+// Switches the terminal to the wait's mode. The mode to put back is read at
+// the first switch in the foreground, and only then: after a stop the
+// terminal holds whatever mode the shell left it in when it gave the
+// terminal back (its line editor's, or the raw mode it kept for the job it
+// saw stop), not the mode from before the wait. The caught signals come in
+// only during the switch itself (let_in is the mask the program came with).
+Switch switch_to_raw(int fd, const sigset_t& let_in, bool& mode_taken) {
   termios current;
   if (tcgetattr(fd, &current) != 0) return Switch::impossible;
   // In the background the terminal belongs to another job: the mode read is
@@ -206,7 +206,8 @@ Switch switch_to_raw(int fd, const sigset_t& let_in) {
   // continue the program.
   const bool foreground = in_foreground(fd);
   if (foreground) {
-    if (!saved.lost) saved.mode = current;
+    if (!mode_taken) saved.mode = current;
+    mode_taken = true;
     saved.lost = 0;
     saved.raw = 1;
   }
@@ -303,6 +304,7 @@ void wait_for_key() {
   saved.lost = 0;
   struct sigaction previous_actions[caught_count];
   catch_signals(previous_actions);
+  bool mode_taken = false;
 
   while (!saved.pressed) {
     // Continued with the wait's mode still on: no stop handler ran before
@@ -316,7 +318,7 @@ void wait_for_key() {
       }
     }
     if (!saved.raw) {
-      const Switch switched = switch_to_raw(fd, let_in);
+      const Switch switched = switch_to_raw(fd, let_in, mode_taken);
       if (switched == Switch::impossible) break;
       if (switched == Switch::again) continue;
     }

@@ -464,9 +464,13 @@ TEST(UserDocuments, OneMemoryBoundInBoth) {
 TEST(UserDocuments, AKeyTypedBeforeTheWaitEndsIt) {
   expect_stated(
       {"A key typed before the wait, an extra Enter after the last number or a key pressed while the "
-       "output is still being written, ends it as soon as the output is out",
+       "output is still being written, ends it as soon as the output is out, so a client that answers the "
+       "last "
+       "prompt at once never hangs.",
        "A key typed before the wait, an extra Enter after the last number or a key pressed while the "
-       "output is still being written, ends it as soon as the output is out"},
+       "output is still being written, ends it as soon as the output is out, so a client that answers the "
+       "last "
+       "prompt at once never hangs."},
       "a key typed before the wait");
   const Transcript dialogue = read_transcript("one_open_cell_one_tooth");
   struct Case {

@@ -342,8 +342,10 @@ TEST(UserDocuments, EachExitStatusAsTheDocumentsNameIt) {
   };
   for (const StatusCase& c : cases) {
     expect_stated(c.statement, c.name);
-#if KEYFIT_SANITIZED
-    if (c.options.address_space_limit) continue;  // the sanitizers reserve more than the limit
+    // The sanitizers reserve more address space than the limit allows, and
+    // qemu-user keeps the limit for itself: there no storage is refused.
+#if KEYFIT_SANITIZED || defined(KEYFIT_EMULATOR)
+    if (c.options.address_space_limit) continue;
 #endif
     const ProgramRun run = run_status_case(c);
     EXPECT_FALSE(run.timed_out) << c.name;

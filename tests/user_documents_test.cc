@@ -358,6 +358,43 @@ TEST(UserDocuments, EachExitStatusAsTheDocumentsNameIt) {
   }
 }
 
+// Ctrl-C as the key that ends the wait: status 0, as the manual says, the
+// terminal's mode put back.
+TEST(UserDocuments, CtrlCAtTheKeyWaitGivesZero) {
+  expect_stated({"any key ends the wait, Ctrl-C included",
+                 "0 The dialogue ran to its end, also when Ctrl-C was the key that ended the key wait."},
+                "Ctrl-C at the wait");
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  fcntl(master, F_SETFD, FD_CLOEXEC);
+  fcntl(slave, F_SETFD, FD_CLOEXEC);
+  termios before{};
+  ASSERT_EQ(tcgetattr(slave, &before), 0);
+  ChildOptions options;
+  options.controlling_terminal = slave;
+  Child child = start_keyfit(options);
+  const std::string example = readme_block_after("input is");
+  ASSERT_EQ(write(child.to_stdin, example.data(), example.size()), static_cast<ssize_t>(example.size()));
+  close(child.to_stdin);
+  child.to_stdin = -1;
+  // Typed once the terminal is raw, so that Ctrl-C is a key, not a signal.
+  const double deadline = seconds_now() + 5;
+  termios mode = before;
+  while (seconds_now() < deadline && tcgetattr(slave, &mode) == 0 && (mode.c_lflag & ICANON)) usleep(5000);
+  ASSERT_FALSE(mode.c_lflag & ICANON) << "no key wait";
+  ASSERT_EQ(write(master, "\x03", 1), 1);
+  const ProgramRun run = finish_keyfit(child, "", 5);
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.out, example_prompts + readme_block_after("keyfit answers:"));
+  ASSERT_EQ(tcgetattr(slave, &mode), 0);
+  EXPECT_EQ(mode.c_lflag, before.c_lflag) << "the terminal's mode is put back";
+  close(master);
+  close(slave);
+}
+
 // What the four trials answer on sizes of 0 or less, and where the empty
 // lines come, as both documents say, against whole answers written by hand.
 TEST(UserDocuments, EmptyLinesAndSizesOfZeroOrLess) {

@@ -6,6 +6,7 @@
 // program without the document) fails here.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <termios.h>
@@ -228,20 +229,21 @@ struct StatusCase {
 };
 
 ProgramRun run_status_case(const StatusCase& c) {
-  std::string path;
   ChildOptions options = c.options;
-  if (!options.stdin_path) {
+  // From a file, as keyfit < dialogue; a run to be signalled waits on a pipe.
+  std::string path;
+  if (!options.stdin_path && c.reader != Reader::first_prompt_then_signal) {
     path = temporary_file(c.input);
     options.stdin_path = path.c_str();
   }
-  if (c.reader == Reader::first_prompt_then_signal) options.stdin_path = nullptr;
   Child child = start_keyfit(options);
-  ProgramRun run;
   std::string seen;
   if (c.reader == Reader::three_lines) {
     const double deadline = seconds_now() + 20;
     char bytes[4096];
     while (std::count(seen.begin(), seen.end(), '\n') < 3 && seconds_now() < deadline) {
+      pollfd ready = {child.from_stdout, POLLIN, 0};
+      if (poll(&ready, 1, 100) <= 0) continue;
       const ssize_t n = read(child.from_stdout, bytes, sizeof bytes);
       if (n <= 0) break;
       seen.append(bytes, static_cast<std::size_t>(n));
@@ -253,7 +255,7 @@ ProgramRun run_status_case(const StatusCase& c) {
     EXPECT_TRUE(read_until(child.from_stdout, seen, "vvedite visotu matrizi skvagini\n", 5)) << c.name;
     kill(child.pid, c.signal);
   }
-  run = finish_keyfit(child, "", 20);
+  ProgramRun run = finish_keyfit(child, "", 20);
   run.out = seen + run.out;
   if (!path.empty()) unlink(path.c_str());
   return run;

@@ -1,7 +1,7 @@
 # The package of a static program for Linux (zig-linux-static.cmake): cpack in
 # the build folder makes keyfit-VERSION-linux-ARCH-static.tar.gz, ARCH x86_64
 # or arm64, holding in one folder keyfit (stripped), its manual keyfit.1, the
-# README and the LICENSE. The Debian package stays the one of the Debian
+# README, the LICENSE and the pages of docs/ that the README links to. The Debian package stays the one of the Debian
 # toolchain (the preset release).
 if(NOT CMAKE_STRIP MATCHES "llvm-strip" AND NOT cross_runs_natively)
   message(FATAL_ERROR "llvm-strip not found: it strips the ${CMAKE_SYSTEM_PROCESSOR} program for its package, "
@@ -10,6 +10,9 @@ endif()
 install(TARGETS keyfit RUNTIME DESTINATION . COMPONENT static_tarball)
 install(FILES ${PROJECT_BINARY_DIR}/keyfit.1 ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .
         COMPONENT static_tarball)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/development.md ${PROJECT_SOURCE_DIR}/docs/packaging.md
+              ${PROJECT_SOURCE_DIR}/docs/performance.md ${PROJECT_SOURCE_DIR}/docs/portability.md
+        DESTINATION docs COMPONENT static_tarball)
 set(CPACK_GENERATOR TGZ)
 set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL static_tarball)

@@ -46,7 +46,8 @@ if(BUILD_TESTING AND NOT WIN32)
     tests/end_to_end_test.cc
     tests/key_wait_test.cc
     tests/threads_posix_test.cc
-    tests/search_cost_test.cc)
+    tests/search_cost_test.cc
+    tests/user_documents_test.cc)
   # util: openpty, for the pseudo-terminal of the key-wait tests.
   target_link_libraries(keyfit_tests PRIVATE keyfit_dialogue keyfit_search_tuning GTest::gtest_main util)
   target_compile_definitions(keyfit_tests PRIVATE KEYFIT_BINARY="$<TARGET_FILE:keyfit>"

@@ -74,8 +74,16 @@ for arch in x86_64 arm64; do
   tarballs+=("$tarball")
   folder=$(basename "$tarball" .tar.gz)
   listing=$(tar -tzf "$tarball" | grep -v '/$' | LC_ALL=C sort | tr '\n' ' ')
-  want="$folder/LICENSE $folder/README.md $folder/keyfit $folder/keyfit.1 "
+  want=""
+  for entry in LICENSE README.md docs/development.md docs/packaging.md docs/performance.md docs/portability.md \
+    keyfit keyfit.1; do
+    want+="$folder/$entry "
+  done
   [ "$listing" = "$want" ] || { echo "$tarball holds $listing, not $want" >&2; exit 1; }
+  # Every link of its README into docs/ leads to a page it holds.
+  for link in $(tar -xzOf "$tarball" "$folder/README.md" | grep -o '](docs/[^)#]*' | sed 's/^](//' | sort -u); do
+    [[ " $listing " == *" $folder/$link "* ]] || { echo "$tarball: the README links to $link, not held" >&2; exit 1; }
+  done
   echo "$tarball: $listing"
 done
 again=$(mktemp -d)

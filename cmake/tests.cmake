@@ -17,6 +17,7 @@ set(keyfit_portable_tests
     tests/dialogue_test.cc
     tests/threads_test.cc
     tests/threaded_dialogue_test.cc
+    tests/refused_storage_test.cc
     tests/key_record_test.cc
     tests/memory_console.cc
     tests/watched_storage.cc)

@@ -253,4 +253,27 @@ TEST(RefusedStorage, EachRequestInTurnGivesTheAnswersOrTheStorageMessage) { refu
 
 TEST(RefusedStorage, EveryRequestFromEachOnGivesTheAnswersOrTheStorageMessage) { refuse_each_request(true); }
 
+// A turned copy refused while the other orientations are still searched:
+// the dialogue must join those threads before it frees the lock and the key.
+// Every request after the lock's and the key's is refused, so each search
+// goes cell by cell, which is slow for the key turned upright: each of its
+// placements meets a solid row only after many teeth. The key as entered
+// fits at once, so the first turned copy is refused while those run.
+TEST(RefusedStorage, NoSearchThreadOutlivesTheDialogue) {
+  constexpr int32_t teeth = 120;
+  Rows lock(2 * teeth, std::vector<int32_t>(teeth, 0));
+  lock[teeth - 1].assign(teeth, 1);
+  lock[2 * teeth - 1].assign(teeth, 1);
+  const Rows key = {std::vector<int32_t>(teeth, 1)};
+  const Dialogue d = {"slow upright searches", lock, key};
+  const Expected want = expected_for(d);
+  for (int processors : {2, 4}) {
+    const RunEnd run = run_watched(want, processors, {}, {.refuse_at = 3, .refuse_the_rest = true});
+    EXPECT_EQ(run.status, 1) << processors << " processors";
+    EXPECT_EQ(run.errors, storage_message(teeth, 1, "turned key")) << processors << " processors";
+    EXPECT_EQ(run.output, want.endings[2].output) << processors << " processors";
+    EXPECT_EQ(run.figures.held_bytes, 0) << processors << " processors";
+  }
+}
+
 }  // namespace

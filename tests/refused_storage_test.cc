@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/orientation.h"
-#include "core/search_parts.h"
+#include "core/search/search_parts.h"
 #include "dialogue/dialogue.h"
 #include "dialogue/dialogue_tuning.h"
 #include "matrix_rows.h"

@@ -12,8 +12,8 @@
 #include "console/threads.h"
 #include "core/matrix.h"
 #include "core/orientation.h"
-#include "core/search.h"
-#include "core/search_parts.h"
+#include "core/search/search.h"
+#include "core/search/search_parts.h"
 #include "dialogue/dialogue_tuning.h"
 #include "text/counted_lines.h"
 

@@ -1,6 +1,6 @@
-// The dialogue with its searches' choices set by hand (search_parts.h): for
-// the tests and the fuzzer, which run whole dialogues with the transform
-// forced on or off, every row method and way of laying runs. The program
+// The dialogue with its searches' choices set by hand (SearchChoices of
+// core/search/search_parts.h), for the tests, which run whole dialogues with
+// the transform forced on or off and each way of laying rows. The program
 // runs the dialogue of dialogue.h, whose searches choose for themselves.
 #pragma once
 

@@ -9,6 +9,8 @@
 // when the dialogue returns reads freed matrices.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -271,7 +273,11 @@ TEST(RefusedStorage, NoSearchThreadOutlivesTheDialogue) {
     const RunEnd run = run_watched(want, processors, {}, {.refuse_at = 3, .refuse_the_rest = true});
     EXPECT_EQ(run.status, 1) << processors << " processors";
     EXPECT_EQ(run.errors, storage_message(teeth, 1, "turned key")) << processors << " processors";
-    EXPECT_EQ(run.output, want.endings[2].output) << processors << " processors";
+    // Compared whole, shown by its end: the lock's echo alone is long.
+    EXPECT_TRUE(run.output == want.endings[2].output)
+        << processors << " processors: an output of " << run.output.size() << " bytes, not "
+        << want.endings[2].output.size() << ", ending:\n"
+        << run.output.substr(run.output.size() - std::min<std::size_t>(run.output.size(), 300));
     EXPECT_EQ(run.figures.held_bytes, 0) << processors << " processors";
   }
 }

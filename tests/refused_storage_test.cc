@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/orientation.h"
@@ -136,11 +137,19 @@ std::string storage_message(int32_t rows, int32_t cols, std::string_view what) {
 }
 
 // How a run may end when a matrix it shows cannot be made: what it wrote
-// before, and the message.
+// before, the message, and the size of the matrix's cells, the request
+// refused.
 struct StorageEnding {
   std::string output;
   std::string errors;
+  int64_t bytes;
 };
+
+StorageEnding storage_ending(std::string output, int32_t rows, int32_t cols, std::string_view what) {
+  return {.output = std::move(output),
+          .errors = storage_message(rows, cols, what),
+          .bytes = int64_t{rows} * cols * 4};
+}
 
 // What every run of one dialogue is held to.
 struct Expected {
@@ -163,8 +172,8 @@ Expected expected_for(const Dialogue& d) {
     plain.push_back(shown(plain_find_placement(lock, *rotate(key))));
   EXPECT_EQ(reports(want.whole), plain) << d.name;
 
-  want.endings.push_back({size_prompts, storage_message(lock.rows, lock.cols, "lock")});
-  want.endings.push_back({size_prompts, storage_message(key.rows, key.cols, "key")});
+  want.endings.push_back(storage_ending(size_prompts, lock.rows, lock.cols, "lock"));
+  want.endings.push_back(storage_ending(size_prompts, key.rows, key.cols, "key"));
   // A turned copy refused: the output up to its title.
   const struct {
     std::string_view title;
@@ -175,7 +184,7 @@ Expected expected_for(const Dialogue& d) {
   for (const auto& t : turned) {
     const std::size_t title_at = want.whole.find(t.title);
     EXPECT_NE(title_at, std::string::npos) << d.name;
-    want.endings.push_back({want.whole.substr(0, title_at), storage_message(t.rows, t.cols, "turned key")});
+    want.endings.push_back(storage_ending(want.whole.substr(0, title_at), t.rows, t.cols, "turned key"));
   }
   return want;
 }
@@ -202,10 +211,14 @@ bool ended_whole(const RunEnd& run, const Expected& want) {
   return run.status == 0 && run.output == want.whole && run.errors.empty() && run.key_waits == 1;
 }
 
-bool ended_for_storage(const RunEnd& run, const Expected& want) {
+// With one request refused, the matrix the message names must be the one
+// refused: a search's storage refused never ends the run.
+bool ended_for_storage(const RunEnd& run, const Expected& want, bool one_refused) {
   if (run.status != 1 || run.key_waits != 0) return false;
   for (const StorageEnding& ending : want.endings)
-    if (run.output == ending.output && run.errors == ending.errors) return true;
+    if (run.output == ending.output && run.errors == ending.errors &&
+        (!one_refused || run.figures.first_refused_bytes == ending.bytes))
+      return true;
   return false;
 }
 
@@ -227,9 +240,10 @@ void refuse_each_request(bool refuse_the_rest) {
           const RunEnd run = run_watched(want, processors, tuning.choices,
                                          {.refuse_at = n, .refuse_the_rest = refuse_the_rest});
           const bool whole = ended_whole(run, want);
-          EXPECT_TRUE(whole || ended_for_storage(run, want))
-              << where << n << (refuse_the_rest ? " on" : "") << " refused: status " << run.status
-              << ", key waits " << run.key_waits << ", errors \"" << run.errors << "\", output:\n"
+          EXPECT_TRUE(whole || ended_for_storage(run, want, !refuse_the_rest))
+              << where << n << (refuse_the_rest ? " on" : "") << " refused (the first of "
+              << run.figures.first_refused_bytes << " bytes): status " << run.status << ", key waits "
+              << run.key_waits << ", errors \"" << run.errors << "\", output:\n"
               << run.output;
           EXPECT_EQ(run.figures.held_bytes, 0) << where << n << ": storage still held after the dialogue";
           if (run.figures.refused > 0 && whole) ++made_up_for;

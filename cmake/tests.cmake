@@ -17,6 +17,7 @@ set(keyfit_portable_tests
     tests/dialogue_test.cc
     tests/threads_test.cc
     tests/threaded_dialogue_test.cc
+    tests/refused_storage_test.cc
     tests/key_record_test.cc
     tests/memory_console.cc
     tests/watched_storage.cc)
@@ -71,7 +72,8 @@ if(BUILD_TESTING AND NOT WIN32)
   add_test(NAME CLibrary.OnlyPosixAndIsoC
            COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tests/check_c_library.sh ${CMAKE_NM}
                    ${CMAKE_CURRENT_SOURCE_DIR}/tests/c_library_allowlist.txt $<TARGET_OBJECTS:keyfit>
-                   $<TARGET_FILE:keyfit_text> $<TARGET_FILE:keyfit_core> $<TARGET_FILE:keyfit_console>
+                   $<TARGET_FILE:keyfit_text> $<TARGET_FILE:keyfit_transform> $<TARGET_FILE:keyfit_core>
+                   $<TARGET_FILE:keyfit_search> $<TARGET_FILE:keyfit_console>
                    $<TARGET_FILE:keyfit_dialogue>)
   add_test(NAME Manual.RendersWithoutWarnings
            COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tests/check_manual.sh ${CMAKE_CURRENT_BINARY_DIR}/keyfit.1)

@@ -5,6 +5,7 @@
 // threads of their own or not.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -15,7 +16,7 @@
 #include "../tests/memory_console.h"
 #include "../tests/plain_search.h"
 #include "core/orientation.h"
-#include "core/search_tuning.h"
+#include "core/search/search_tuning.h"
 #include "dialogue/dialogue.h"
 
 namespace {
@@ -23,9 +24,38 @@ namespace {
 // Larger matrices only make each run slower; their handling is tested apart.
 constexpr int32_t largest_size = 40;
 
-void require(bool holds) {
-  if (!holds) std::abort();
+// The input under check, for the report of a check that fails: libFuzzer
+// runs one input at a time.
+std::string_view checked_input;
+
+// The input's length and its bytes as printf(1) takes them, so that it can
+// be run again: printf '...' > input && build-fuzz/dialogue_fuzz input.
+void print_input(std::string_view input) {
+  std::fprintf(stderr, "on an input of %zu bytes: '", input.size());
+  for (unsigned char byte : input) {
+    if (byte == '\n')
+      std::fputs("\\n", stderr);
+    else if (byte == '%')
+      std::fputs("%%", stderr);
+    else if (byte >= 0x20 && byte < 0x7f && byte != '\'' && byte != '\\')
+      std::fputc(byte, stderr);
+    else
+      std::fprintf(stderr, "\\%03o", byte);
+  }
+  std::fputs("'\n", stderr);
 }
+
+// Says which check failed and on what input before the abort, which
+// libFuzzer reports as a deadly signal and keeps the input of.
+void require_at(bool holds, const char* check, int line) {
+  if (holds) return;
+  std::fprintf(stderr, "dialogue_fuzz.cc:%d: check failed: %s\n", line, check);
+  print_input(checked_input);
+  std::abort();
+}
+
+// Every check goes through require, which names itself when it fails.
+#define require(holds) require_at(holds, #holds, __LINE__)
 
 // The search, with its default strategy and with each method forced from the
 // first row offset on, each way of laying runs of equal rows and the
@@ -131,6 +161,7 @@ Typed read_typed(const std::string& input, bool& small) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
+  checked_input = input;
   bool small = false;
   const Typed typed = read_typed(input, small);
   if (!small) return 0;

@@ -1,7 +1,7 @@
 // The search's cost as written for people, in the note at the top of each
 // search's file and in the performance document, against the constants the
 // search runs on.
-#include "core/search_cost.h"
+#include "core/search/search_cost.h"
 
 #include <gtest/gtest.h>
 
@@ -49,9 +49,9 @@ TEST(SearchCost, NotesAndPerformanceDocumentFollowTheConstants) {
     std::string formula;
   };
   const std::string document = performance_document();
-  const Case cases[] = {{"src/core/search_by_placements.cc", by_placements},
-                        {"src/core/search_by_row_offsets.cc", by_row_offsets},
-                        {"src/core/search_by_row_offsets.cc", by_windows},
+  const Case cases[] = {{"src/core/search/search_by_placements.cc", by_placements},
+                        {"src/core/search/search_by_row_offsets.cc", by_row_offsets},
+                        {"src/core/search/search_by_row_offsets.cc", by_windows},
                         {document, by_placements},
                         {document, by_row_offsets}};
   for (const Case& c : cases) {

@@ -22,6 +22,7 @@ std::atomic<bool> refuse_the_rest{false};
 std::atomic<int64_t> held{0};
 std::atomic<int64_t> peak{0};
 std::atomic<int64_t> held_at_start{0};
+std::atomic<int64_t> first_refused_bytes{-1};
 
 void raise_peak(int64_t now) {
   int64_t seen = peak.load();
@@ -36,7 +37,7 @@ void* take_zeroed_storage(std::size_t count, std::size_t size) {
   const int64_t refused_request = refuse_at.load();
   if (refused_request != 0 &&
       (request == refused_request || (request > refused_request && refuse_the_rest))) {
-    ++refused;
+    if (++refused == 1) first_refused_bytes = static_cast<int64_t>(count * size);
     return nullptr;
   }
   if (size != 0 && count > (SIZE_MAX - header) / size) return nullptr;
@@ -62,6 +63,7 @@ void watch_storage(StorageWatch watch) {
   refuse_the_rest = watch.refuse_the_rest;
   requests = 0;
   refused = 0;
+  first_refused_bytes = -1;
   held_at_start = held.load();
   peak = held.load();
   refuse_at = watch.refuse_at;
@@ -72,5 +74,6 @@ StorageFigures storage_figures() {
   return {.requests = requests.load(),
           .refused = refused.load(),
           .held_bytes = held.load() - base,
-          .peak_bytes = std::max<int64_t>(0, peak.load() - base)};
+          .peak_bytes = std::max<int64_t>(0, peak.load() - base),
+          .first_refused_bytes = first_refused_bytes.load()};
 }

@@ -16,8 +16,9 @@ struct StorageWatch {
 struct StorageFigures {
   int64_t requests = 0;  // requests of storage, refused ones included
   int64_t refused = 0;
-  int64_t held_bytes = 0;  // held now, past what was held at watch_storage
-  int64_t peak_bytes = 0;  // the most held at once, past the same
+  int64_t held_bytes = 0;            // held now, past what was held at watch_storage
+  int64_t peak_bytes = 0;            // the most held at once, past the same
+  int64_t first_refused_bytes = -1;  // the size of the first request refused; -1 when none was
 };
 
 // Starts counting afresh from now, and refuses as `watch` says.

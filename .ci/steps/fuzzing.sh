@@ -13,6 +13,8 @@ log=$(mktemp)
 if ! build-fuzz/dialogue_fuzz -max_total_time=45 -max_len=2048 -timeout=10 -print_final_stats=1 "$corpus" \
   >"$log" 2>&1; then
   tail -60 "$log"
+  # The check that failed and its input, which the tail may have lost.
+  grep -A1 '^dialogue_fuzz.cc:[0-9]*: check failed' "$log" || true
   exit 1
 fi
 grep -E '^#[0-9]+[[:space:]]+DONE|^Done|^stat::(number_of_executed_units|new_units_added)' "$log"

@@ -1,8 +1,8 @@
 # The searches on threads of their own under ThreadSanitizer: the tests that
 # run them (the workers, the dialogue in memory with its threads on, the four
-# turned searches of one lock at once) and keyfit itself on large dialogues,
-# typical and adversarial. A report ends the program that made it with
-# status 66, so a test or a run fails.
+# turned searches of one lock at once, the dialogue with its storage refused)
+# and keyfit itself on large dialogues, typical and adversarial. A report
+# ends the program that made it with status 66, so a test or a run fails.
 set -euo pipefail
 
 export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1"

@@ -12,7 +12,9 @@
 #include "console/threads.h"
 #include "core/matrix.h"
 #include "core/orientation.h"
-#include "core/search.h"
+#include "core/search/search.h"
+#include "core/search/search_parts.h"
+#include "dialogue/dialogue_tuning.h"
 #include "text/counted_lines.h"
 
 namespace {
@@ -145,6 +147,7 @@ int report_read_failure(Console& console) {
 struct Searches {
   const Matrix& lock;
   const Matrix& key;
+  SearchChoices choices;  // the program's own unless a test sets them
   SharedLock shared{};
   Placement found[orientation_count] = {};
   bool searched[orientation_count] = {};  // found is final, as the dialogue's thread sees it
@@ -160,7 +163,8 @@ struct Searches {
 };
 
 void search_orientation(Searches& searches, int i) {
-  searches.found[i] = find_turned_placement(searches.lock, searches.key, orientations[i], searches.shared);
+  searches.found[i] =
+      search_with_choices(searches.lock, searches.key, orientations[i], searches.shared, searches.choices);
 }
 
 void search_share(void* share) {
@@ -225,7 +229,7 @@ bool run_rotated_trial(Console& console, Orientation orientation, const Matrix& 
 
 }  // namespace
 
-int run_dialogue(Console& console, int processors) {
+int run_dialogue_tuned(Console& console, int processors, const SearchChoices& choices) {
   int32_t lock_rows = 0;
   int32_t lock_cols = 0;
   int32_t key_rows = 0;
@@ -249,7 +253,7 @@ int run_dialogue(Console& console, int processors) {
   ask_cells(console, "vvod matrizi zamka\n", *lock);
   ask_cells(console, "vvod matrizi klucha\n", *key);
   // The searches run while the lock is echoed; each trial waits for its own.
-  Searches searches{.lock = *lock, .key = *key};
+  Searches searches{.lock = *lock, .key = *key, .choices = choices};
   start_searches(searches, processors);
   echo_matrix(console, "matriza zamka\n", *lock);
   bool tried_every_orientation = true;
@@ -271,5 +275,7 @@ int run_dialogue(Console& console, int processors) {
   console.await_key();
   return status;
 }
+
+int run_dialogue(Console& console, int processors) { return run_dialogue_tuned(console, processors, {}); }
 
 int run_dialogue(Console& console) { return run_dialogue(console, processor_count()); }

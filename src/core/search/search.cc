@@ -2,7 +2,8 @@
 // and a key row a mask of its teeth, so one AND tests 64 cells at once. This
 // file chooses between the searches; each search's cost is at the top of its
 // own file (search_by_placements.cc, search_by_row_offsets.cc,
-// search_by_transform.cc), and the constants they are made of are those of
+// search_by_transform.cc; the steps of the second lie in the row_offset_*.cc
+// files beside it), and the constants they are made of are those of
 // search_cost.h, which a test checks the notes against.
 //
 // The rule: placement by placement first, where each test starts at the key
@@ -26,18 +27,18 @@
 //   build/search_bench
 //   bench/workloads.py build
 //   build/make_dialogue 1 | setsid valgrind --tool=callgrind build/keyfit > /dev/null   (and 2, 3)
-#include "core/search.h"
+#include "core/search/search.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 
-#include "core/bit_rows.h"
-#include "core/key_masks.h"
-#include "core/search_by_transform.h"
-#include "core/search_cost.h"
-#include "core/search_parts.h"
+#include "core/search/bit_rows.h"
+#include "core/search/key_masks.h"
+#include "core/search/search_by_transform.h"
+#include "core/search/search_cost.h"
+#include "core/search/search_parts.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Packing the key: its teeth as masks, and its distinct tooth rows with the
 // bytes and runs of teeth that the search a row offset at a time lays over a
 // lock row.
-#include "core/key_masks.h"
+#include "core/search/key_masks.h"
 
 #include <algorithm>
 #include <bit>
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "core/bit_rows.h"
+#include "core/search/bit_rows.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <optional>
 
-#include "core/key_masks.h"
 #include "core/matrix.h"
 #include "core/orientation.h"
-#include "core/search.h"
-#include "core/search_cost.h"
+#include "core/search/key_masks.h"
+#include "core/search/search.h"
+#include "core/search/search_cost.h"
 
 // How a row of teeth is laid over a lock row when all placements of one row
 // offset are tested at once (see search_by_row_offsets.cc); `chosen` picks the

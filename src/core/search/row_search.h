@@ -1,0 +1,166 @@
+// What the files of the search a row offset at a time share: its state
+// (the ring of masks, the packed lock row, the windows, the dilations kept),
+// and the steps one file takes for another. Only those files include it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "core/matrix.h"
+#include "core/search/key_masks.h"
+#include "core/search/search_cost.h"
+#include "core/search/search_parts.h"
+#include "text/storage.h"
+
+// A run of equal key rows laid as one window (see add_to_windows): key rows
+// first_row, first_row + stride, ... , length of them.
+struct RowRun {
+  std::size_t pattern = 0;  // into Patterns::list
+  int64_t first_row = 0;
+  int64_t length = 0;
+  int64_t stride = 1;
+  std::size_t first_window = 0;  // into RowSearch::windows: one for each lock row mod stride
+};
+
+// The window of a run over the lock rows of one class mod its stride.
+struct RowWindow {
+  // Into RowSearch::window_words, span_words words a lock row: the block
+  // being filled, the block before it as suffix ORs, and the prefix OR.
+  std::size_t block_at = 0, previous_at = 0, prefix_at = 0;
+  std::size_t flags_at = 0;  // into RowSearch::window_flags: per place of the block
+  // The first and last places in the block, and in the block before, whose
+  // lock rows have a solid cell, or -1: the rows around them are empty, and
+  // neither stored nor ORed.
+  int64_t block_first_solid = -1, block_last_solid = -1;
+  int64_t previous_first_solid = -1, previous_last_solid = -1;
+};
+
+// The search from row offset `start` on. Lock row j is packed once, from the
+// key's first tooth column on; each open row offset d keeps in a ring the
+// mask of its column offsets that clash, complete once lock row d + (last
+// tooth row) is in.
+struct RowSearch {
+  const Teeth* teeth = nullptr;
+  const Patterns* patterns = nullptr;
+  RowMethod forced = RowMethod::chosen;
+  // The runs laid as windows, and per member whether it is in one of them;
+  // none when their storage cannot be had.
+  std::size_t run_count = 0;
+  Storage<RowRun> row_runs;
+  Storage<RowWindow> windows;
+  Storage<uint64_t> window_words;
+  Storage<uint8_t> window_flags;  // per place of a block: whether its lock row has a solid cell
+  // With windows, the key rows laid one by one, grouped by pattern as the
+  // members are, and each pattern's range of them.
+  Storage<int32_t> laid_rows;
+  Storage<std::size_t> laid_first, laid_end;
+  int64_t start = 0;
+  int64_t last_down = 0;
+  std::size_t lock_bytes = 0;  // the lock's cells' storage
+  int64_t span_words = 0;      // words over the column offsets
+  int64_t row_words = 0;       // words of a packed lock row and a table entry
+  int64_t row_bits = 0;        // lock cells under some tooth at some column offset
+  std::size_t ring_rows = 0;
+  Storage<uint64_t> ring;        // ring_rows x span_words; set bits: offsets that clash
+  Storage<uint8_t> open;         // per ring row: whether some offset is still open
+  Storage<uint32_t> live_slots;  // the open ring rows that one pattern meets
+  Storage<uint64_t> solid, dilated, runs, spare_run, table;
+  Storage<int32_t> solid_cells;          // the set bits of solid
+  Storage<const uint8_t*> byte_sources;  // per byte of a pattern, its table entry
+  int64_t solid_count = 0;
+  // Equal lock rows one after another share one version: what was made for
+  // one serves the next.
+  Storage<uint64_t> previous_solid;
+  int64_t row_version = 0;
+  int64_t entries_version = -1;          // the version some table entries were made for
+  int64_t entry_version[table_entries];  // per entry, the version it was made for
+  // Per pattern, its last dilation and the version it was made for; none
+  // when the storage cannot be had.
+  Storage<uint64_t> kept;
+  Storage<int64_t> kept_version;
+  // Word operations so far, as the cost formulas count them.
+  int64_t work = 0;
+};
+
+inline bool any_open(const uint64_t* clash, int64_t words) {
+  uint64_t free = 0;
+  for (int64_t w = 0; w < words; ++w) free |= ~clash[w];
+  return free != 0;
+}
+
+inline uint64_t* clash_row(RowSearch& search, std::size_t slot) {
+  return &search.ring[slot * static_cast<std::size_t>(search.span_words)];
+}
+
+// What each way of dilating the lock row by the pattern costs.
+struct DilationCosts {
+  int64_t by_cells, by_table, by_runs;
+};
+
+// The dilations (row_offset_dilations.cc).
+
+// ORs the lock row dilated by the pattern into `into`: bit r set when some
+// tooth of the pattern at column offset r lies over a solid cell. The byte
+// table, when it cannot be had, gives way to the runs of teeth.
+void dilate(RowSearch& search, const Pattern& pattern, RowMethod method, uint64_t* into);
+
+// The lock row's solid cells, listed for the method that lays a shifted row
+// of teeth at each; their number.
+int64_t list_solid_cells(RowSearch& search);
+
+DilationCosts dilation_costs(const RowSearch& search, const Pattern& pattern);
+
+// The dilation of least cost; on a tie, by cells, then by the table.
+RowMethod cheapest_dilation(const DilationCosts& costs);
+
+// The cheapest way to lay the pattern over the lock row for the live row
+// offsets: the cheapest dilation, or, when few column offsets are still
+// open, testing each. Counting the open ones goes only as far as that, and
+// not at all when a dilation is cheap anyway.
+RowMethod choose_method(RowSearch& search, const Pattern& pattern, std::size_t live);
+
+// Tests the pattern at each column offset still open of the live row
+// offsets, one by one.
+void test_open_placements(RowSearch& search, const Pattern& pattern, std::size_t live);
+
+// The lock row dilated by pattern `index` the given way: the one kept for it when
+// the lock row is the one it was made for, else made anew (and kept, where
+// there is room).
+const uint64_t* dilation_of(RowSearch& search, std::size_t index, const Pattern& pattern, RowMethod method);
+
+// The lock row dilated by pattern `index`, the forced way or the cheapest,
+// into `into`.
+void copy_dilation(RowSearch& search, std::size_t index, uint64_t* into);
+
+// The ring of masks (row_offset_ring.cc).
+
+// Row offset d enters the ring with no column offset clashing but those past
+// the last.
+void open_row_offset(RowSearch& search, int64_t d, uint64_t past_span);
+
+// Pattern `index` laid over lock row j for the open row offsets it lies under.
+void add_pattern(RowSearch& search, std::size_t index, int64_t j);
+
+// The leftmost open column offset of complete row offset d, if any: the row
+// offsets complete in order, so the first found is the first fit of
+// search.h.
+std::optional<Fit> first_open_column(RowSearch& search, int64_t d);
+
+// The windows (row_offset_windows.cc).
+
+// Lock row j into the window of each run. This is van Herk and Gil-Werman's
+// running maximum (over a window of n values, by blocks of n: each window is
+// the suffix of one block and the prefix of the next), with an OR for a
+// maximum and a lock row's dilation for a value: a run of n equal key rows
+// from key row k, s apart, lies at row offset d on lock rows d + k,
+// d + k + s, ... d + k + (n - 1) s, and the OR of its dilations over them is
+// what the run adds to row offset d, in about 3 words' worth a word of the
+// mask whatever n is. The lock rows of each class mod s make a window of
+// their own. Example, n = 3, s = 1, blocks of lock rows 0-2 and 3-5: the
+// window of rows 2-4 is the suffix OR of row 2 with the prefix OR of rows 3-4.
+void add_to_windows(RowSearch& search, int64_t j);
+
+// The runs of equal key rows to lay as windows, with their storage; none
+// when it cannot be had.
+void plan_windows(RowSearch& search, RowRuns runs);

@@ -1,0 +1,136 @@
+// The search a row offset at a time: all column offsets of one row offset
+// are tested together, as the OR over the key's tooth rows of the lock row
+// under each, dilated by it.
+//
+// Cost, in word operations, for a lock of R rows, a key whose teeth span h
+// rows and w columns, P row offsets and W words over the column offsets: at
+// most 256 R (W + w/64 + 3) + P h (w/8 + 3) W (a table of 256 entries of a
+// lock row, each W + w/64 + 3 words with the spare ones of search_cost.h, at
+// most once a lock row; then for each row offset and tooth row, a dilation
+// read from the table a byte of teeth at a time and ORed in, 2 W more). Each
+// lock row is packed once. A run of n equal key rows laid as one window (see
+// add_to_windows) takes the place of its n rows in the h: for each lock row,
+// one dilation and at most 8 W more, whatever n is, or 8 R W a run.
+//
+// This is the Shift-Or idea of bit-parallel string matching (a mask of the
+// offsets that fail, made by shifting and ORing), in two dimensions and
+// with a row of teeth for a character, except that:
+// - the mask of column offsets at which key row k clashes with lock row
+//   d + k is that lock row "dilated" by the row of teeth: shifted left by each
+//   tooth's column and ORed. Example: solid cells at columns 5 and 6, teeth at
+//   columns 0 and 2: the clashing column offsets are 5, 6 (tooth 0) and
+//   3, 4 (tooth 2);
+// - each lock row is packed once and laid into every open row offset it lies
+//   under, whose masks wait in a ring until their last tooth row is in; a row
+//   offset with no open column offset left is dropped;
+// - a dilation is made whichever way costs least for that lock row and
+//   pattern (search_cost.h): by the byte table, by doubling runs of teeth,
+//   by a shifted OR for each solid cell, or by testing the few open
+//   placements one by one;
+// - equal key rows share one dilation, and so do equal lock rows one after
+//   another.
+//
+// Performance-critical: benchmark before changing, with the commands at the
+// top of search.cc.
+#include <algorithm>
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "core/search/bit_rows.h"
+#include "core/search/row_search.h"
+#include "core/search/search_cost.h"
+#include "core/search/search_parts.h"
+#include "text/storage.h"
+
+namespace {
+
+// Lock row j against every pattern, for the open row offsets it lies under.
+void add_lock_row(RowSearch& search, int64_t j) {
+  const int64_t solid_cells = list_solid_cells(search);
+  add_to_windows(search, j);
+  if (solid_cells == 0) return;
+  for (std::size_t index = 0; index < search.patterns->count; ++index) add_pattern(search, index, j);
+}
+
+// The storage of the search; false when it cannot be had.
+bool make_storage(RowSearch& search) {
+  const std::size_t words = static_cast<std::size_t>(search.row_words);
+  const std::size_t span_words = static_cast<std::size_t>(search.span_words);
+  search.ring = zeroed_storage<uint64_t>(search.ring_rows * span_words);
+  search.open = zeroed_storage<uint8_t>(search.ring_rows);
+  search.live_slots = zeroed_storage<uint32_t>(search.teeth->count);
+  search.solid = zeroed_storage<uint64_t>(words);
+  search.dilated = zeroed_storage<uint64_t>(words);
+  search.runs = zeroed_storage<uint64_t>(words);
+  search.spare_run = zeroed_storage<uint64_t>(words);
+  // Over very wide locks the table would be the largest storage of all: it
+  // may take 4 MiB, or half the lock's own storage if more; past that the
+  // runs of teeth stand in for it.
+  const std::size_t largest_table = std::max(std::size_t{4} << 20, search.lock_bytes / 2);
+  if (table_entries * words * sizeof(uint64_t) <= largest_table)
+    search.table = zeroed_storage<uint64_t>(table_entries * words);
+  search.solid_cells = zeroed_storage<int32_t>(words * word_bits);
+  search.byte_sources = zeroed_storage<const uint8_t*>(search.teeth->words_per_row * 8);
+  std::fill(search.entry_version, search.entry_version + table_entries, int64_t{-1});
+  search.previous_solid = zeroed_storage<uint64_t>(words);
+  // The kept dilations are a saving, not a need.
+  search.kept = zeroed_storage<uint64_t>(search.patterns->count * span_words);
+  search.kept_version = zeroed_storage<int64_t>(search.patterns->count);
+  if (!search.kept_version) search.kept = nullptr;
+  if (search.kept_version)
+    std::fill(search.kept_version.get(), search.kept_version.get() + search.patterns->count, int64_t{-1});
+  return search.ring && search.open && search.live_slots && search.solid && search.dilated && search.runs &&
+         search.spare_run && search.solid_cells && search.byte_sources && search.previous_solid;
+}
+
+// Packs lock row j, with a new version unless it equals the row before in
+// every word.
+void pack_lock_row(RowSearch& search, const Matrix& lock, int64_t j) {
+  pack_solid(matrix_row(lock, static_cast<int32_t>(j)), search.teeth->first_col, search.row_bits,
+             search.solid.get());
+  search.work += search.row_words;
+  if (!std::equal(search.solid.get(), search.solid.get() + search.row_words, search.previous_solid.get())) {
+    ++search.row_version;
+    std::copy(search.solid.get(), search.solid.get() + search.row_words, search.previous_solid.get());
+  }
+}
+
+}  // namespace
+
+std::optional<Searched> search_by_row_offsets(const Matrix& lock, const Teeth& teeth,
+                                              const Patterns& patterns, LastOffsets last, int64_t start,
+                                              int64_t work_limit, SearchChoices choices) {
+  assert(teeth.count > 0 && last.down >= 0 && last.right >= 0 && start >= 0 && start <= last.down + 1);
+  RowSearch search;
+  search.teeth = &teeth;
+  search.patterns = &patterns;
+  search.forced = choices.method;
+  search.start = start;
+  search.last_down = last.down;
+  search.lock_bytes = stored_rows(lock) * stored_cols(lock) * sizeof(int32_t);
+  const int64_t span = last.right + 1;
+  search.span_words = static_cast<int64_t>(words_for(span));
+  search.row_words = row_words(search.span_words, static_cast<int64_t>(teeth.words_per_row));
+  search.row_bits = last.right + teeth.width;
+  const int64_t last_tooth_row = teeth.key_rows[teeth.count - 1];
+  search.ring_rows = static_cast<std::size_t>(last_tooth_row) + 1;
+  if (!make_storage(search)) return std::nullopt;
+  plan_windows(search, choices.runs);
+
+  const uint64_t past_span = span % word_bits == 0 ? 0 : ~uint64_t{0} << (span % word_bits);
+  for (int64_t j = start; j <= last.down + last_tooth_row; ++j) {
+    if (j <= last.down) open_row_offset(search, j, past_span);
+    pack_lock_row(search, lock, j);
+    add_lock_row(search, j);
+    const int64_t complete = j - last_tooth_row;
+    if (complete < start) continue;
+    if (const std::optional<Fit> fit = first_open_column(search, complete))
+      return Searched{.fit = fit, .work = search.work};
+    // The row offsets after this one are searched afresh by whoever goes on.
+    if (search.work > work_limit && complete < last.down)
+      return Searched{.fit = std::nullopt, .next_down = complete + 1, .work = search.work};
+  }
+  return Searched{.fit = std::nullopt, .next_down = last.down + 1, .work = search.work};
+}

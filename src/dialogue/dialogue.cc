@@ -157,7 +157,12 @@ struct Searches {
   };
   Share shares[orientation_count] = {};
   int share_count = 0;
+  // Each thread counts only its own orientations, and the dialogue's thread
+  // reads them once it has joined it.
+  SearchTally& tally;
 };
+
+static_assert(sizeof SearchTally::on_threads / sizeof(int) == orientation_count);
 
 void search_orientation(Searches& searches, int i) {
   searches.found[i] = find_turned_placement(searches.lock, searches.key, orientations[i], searches.shared);
@@ -165,7 +170,10 @@ void search_orientation(Searches& searches, int i) {
 
 void search_share(void* share) {
   const Searches::Share& s = *static_cast<Searches::Share*>(share);
-  for (int i = s.first; i < s.end; ++i) search_orientation(*s.searches, i);
+  for (int i = s.first; i < s.end; ++i) {
+    search_orientation(*s.searches, i);
+    ++s.searches->tally.on_threads[i];
+  }
 }
 
 void start_searches(Searches& searches, int processors) {
@@ -175,7 +183,7 @@ void start_searches(Searches& searches, int processors) {
     share.searches = &searches;
     share.first = t * orientation_count / searches.share_count;
     share.end = (t + 1) * orientation_count / searches.share_count;
-    start_worker(share.worker, search_share, &share);
+    if (start_worker(share.worker, search_share, &share)) ++searches.tally.threads_started;
   }
 }
 
@@ -192,6 +200,7 @@ Placement await_placement(Searches& searches, Orientation orientation) {
     return searches.found[i];
   }
   search_orientation(searches, i);
+  ++searches.tally.on_dialogue_thread[i];
   searches.searched[i] = true;
   return searches.found[i];
 }
@@ -225,7 +234,7 @@ bool run_rotated_trial(Console& console, Orientation orientation, const Matrix& 
 
 }  // namespace
 
-int run_dialogue(Console& console, int processors) {
+int run_dialogue(Console& console, int processors, SearchTally& tally) {
   int32_t lock_rows = 0;
   int32_t lock_cols = 0;
   int32_t key_rows = 0;
@@ -249,7 +258,7 @@ int run_dialogue(Console& console, int processors) {
   ask_cells(console, "vvod matrizi zamka\n", *lock);
   ask_cells(console, "vvod matrizi klucha\n", *key);
   // The searches run while the lock is echoed; each trial waits for its own.
-  Searches searches{.lock = *lock, .key = *key};
+  Searches searches{.lock = *lock, .key = *key, .tally = tally};
   start_searches(searches, processors);
   echo_matrix(console, "matriza zamka\n", *lock);
   bool tried_every_orientation = true;
@@ -270,6 +279,11 @@ int run_dialogue(Console& console, int processors) {
   const int status = console.in.error != 0 ? report_read_failure(console) : 0;
   console.await_key();
   return status;
+}
+
+int run_dialogue(Console& console, int processors) {
+  SearchTally tally;
+  return run_dialogue(console, processors, tally);
 }
 
 int run_dialogue(Console& console) { return run_dialogue(console, processor_count()); }

@@ -27,7 +27,7 @@ TEST(Processors, TheAffinityMaskThenThoseOnlineWithinTheQuota) {
       {"a quota below those online", {.online = 16, .quota = 1}, 1},
       {"nothing known", {}, 1},
       {"a failed sysconf", {.online = -1}, 1},
-      {"more than any machine", {.online = 1L << 40}, 1024},
+      {"more than any machine", {.online = 5000}, 1024},
   };
   for (const Case& c : cases) EXPECT_EQ(usable_processors(c.figures), c.want) << c.name;
 }

@@ -8,7 +8,9 @@
 #include <signal.h>
 #if KEYFIT_HAVE_SCHED_GETAFFINITY
 #include <sched.h>
+#include <sys/mount.h>
 #include <sys/ptrace.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -17,6 +19,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "console/threads.h"
@@ -176,6 +179,81 @@ TEST(ProcessorCount, ThoseOfTheAffinityMask) {
   EXPECT_EQ(processor_count(), allowed) << "the mask put back";
 }
 
+#ifdef __linux__
+
+// The cpu.max texts of a cgroup two below the root and of those above it,
+// nullptr for no file.
+struct CpuMaxFiles {
+  const char* own;
+  const char* middle;
+  const char* root;
+};
+
+// processor_count in a child of its own, in a mount namespace where the
+// cgroup hierarchy is a folder of the given files and /proc/self/cgroup puts
+// the process in /keyfit.slice/test.scope. -1 when the system lets no test
+// do so.
+int count_under_quota(const cpu_set_t& mask, const CpuMaxFiles& files) {
+  const pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("none", "/sys/fs/cgroup", "tmpfs", 0, nullptr) != 0)
+      _exit(255);
+    auto write = [](const char* path, const char* text) {
+      if (text == nullptr) return true;
+      FILE* file = std::fopen(path, "w");
+      const bool written = file != nullptr && std::fputs(text, file) >= 0;
+      return file != nullptr && std::fclose(file) == 0 && written;
+    };
+    if (mkdir("/sys/fs/cgroup/keyfit.slice", 0755) != 0 ||
+        mkdir("/sys/fs/cgroup/keyfit.slice/test.scope", 0755) != 0 ||
+        !write("/sys/fs/cgroup/cgroup", "1:cpu,cpuacct:/elsewhere\n0::/keyfit.slice/test.scope\n") ||
+        !write("/sys/fs/cgroup/keyfit.slice/test.scope/cpu.max", files.own) ||
+        !write("/sys/fs/cgroup/keyfit.slice/cpu.max", files.middle) ||
+        !write("/sys/fs/cgroup/cpu.max", files.root))
+      _exit(254);
+    if (mount("/sys/fs/cgroup/cgroup", "/proc/self/cgroup", nullptr, MS_BIND, nullptr) != 0) _exit(255);
+    if (sched_setaffinity(0, sizeof mask, &mask) != 0) _exit(253);
+    _exit(processor_count());
+  }
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) >= 253) return -1;
+  return WEXITSTATUS(status);
+}
+
+TEST(ProcessorCount, NoMoreThanTheCpuQuotaOfTheCgroupAndThoseAboveIt) {
+  cpu_set_t whole;
+  ASSERT_EQ(sched_getaffinity(0, sizeof whole, &whole), 0);
+  cpu_set_t three;
+  if (!first_processors(whole, 3, three)) GTEST_SKIP() << "fewer than three processors";
+  struct Case {
+    std::string name;
+    CpuMaxFiles files;
+    int want;  // under a mask of three processors
+  };
+  const Case cases[] = {
+      {"one and a half processors", {"150000 100000\n", nullptr, nullptr}, 1},
+      {"two", {"200000 100000\n", nullptr, nullptr}, 2},
+      {"more than the mask", {"800000 100000\n", nullptr, nullptr}, 3},
+      {"no quota", {"max 100000\n", "max 100000\n", nullptr}, 3},
+      {"no file", {nullptr, nullptr, nullptr}, 3},
+      {"a quota of nothing", {"0 100000\n", nullptr, nullptr}, 1},
+      {"garbage", {"a quota\n", "max 100000\n", nullptr}, 3},
+      {"the quota of the cgroup above", {"max 100000\n", "100000 100000\n", nullptr}, 1},
+      {"the quota at the root", {"max 100000\n", "max 100000\n", "200000 100000\n"}, 2},
+      {"the least, its own", {"200000 100000\n", "500000 100000\n", "max 100000\n"}, 2},
+      {"the least, above", {"500000 100000\n", "200000 100000\n", "400000 100000\n"}, 2},
+  };
+  for (const Case& c : cases) {
+    const int count = count_under_quota(three, c.files);
+    if (count < 0) GTEST_SKIP() << "no mount namespace of a test's own here";
+    EXPECT_EQ(count, c.want) << c.name << ", a mask of three processors";
+  }
+}
+
+#endif  // __linux__
+
 // What a run of keyfit under a tracer saw: how it ended and the threads it
 // started.
 struct TracedRun {
@@ -262,6 +340,12 @@ TEST(EndToEnd, NoThreadUnderAOneProcessorMaskAThreadAnOrientationUpToFour) {
         << "taskset of " << count << " processors";
   }
 }
+
+#elif defined(__linux__)
+
+// Every C library of Linux has the affinity mask: a build that does not find
+// it would count every processor online, whatever taskset says.
+TEST(ProcessorCount, ThoseOfTheAffinityMask) { FAIL() << "the build found no sched_getaffinity"; }
 
 #endif  // KEYFIT_HAVE_SCHED_GETAFFINITY
 

@@ -63,7 +63,8 @@ std::string_view unified_cgroup(std::string_view proc_self_cgroup) {
   while (!proc_self_cgroup.empty()) {
     std::string_view line = first_line(proc_self_cgroup);
     proc_self_cgroup.remove_prefix(line.size() < proc_self_cgroup.size() ? line.size() + 1 : line.size());
-    if (line.starts_with(unified) && line.size() > unified.size()) {
+    // (Not starts_with, which may throw in a build without optimisation.)
+    if (line.size() > unified.size() && std::string_view(line.data(), unified.size()) == unified) {
       line.remove_prefix(unified.size());
       return line;
     }

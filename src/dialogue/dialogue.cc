@@ -157,8 +157,8 @@ struct Searches {
   };
   Share shares[orientation_count] = {};
   int share_count = 0;
-  // Each thread counts only its own orientations, and the dialogue's thread
-  // reads them once it has joined it.
+  // Each thread counts only its own orientations; the tally is read once
+  // every thread is joined.
   SearchTally& tally;
 };
 

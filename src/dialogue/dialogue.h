@@ -24,5 +24,5 @@ struct SearchTally {
 // The same, telling the tally how the searches ran.
 int run_dialogue(Console& console, int processors, SearchTally& tally);
 
-// With the processors that the system has online.
+// With the processors keyfit may use (processor_count).
 int run_dialogue(Console& console);

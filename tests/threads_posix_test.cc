@@ -277,13 +277,15 @@ TracedRun run_traced(const char* input_path, const cpu_set_t& mask, double timeo
     const int null = open("/dev/null", O_WRONLY);
     if (in < 0 || null < 0 || dup2(in, 0) < 0 || dup2(null, 1) < 0 || dup2(null, 2) < 0) _exit(126);
     if (sched_setaffinity(0, sizeof mask, &mask) != 0) _exit(125);
-    ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+    if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(124);
     raise(SIGSTOP);  // until the tracer has set its options
     execl(KEYFIT_BINARY, KEYFIT_BINARY, static_cast<char*>(nullptr));
     _exit(127);
   }
   int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) return {.trouble = "no stop before the exec"};
+  if (waitpid(pid, &status, 0) != pid) return {.trouble = "keyfit lost"};
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 124) return {.trouble = "ptrace refused"};
+  if (!WIFSTOPPED(status)) return {.trouble = "no stop before the exec"};
   const long options = PTRACE_O_TRACECLONE | PTRACE_O_EXITKILL;
   if (ptrace(PTRACE_SETOPTIONS, pid, nullptr, reinterpret_cast<void*>(options)) != 0) {
     kill(pid, SIGKILL);
@@ -333,6 +335,7 @@ TEST(EndToEnd, NoThreadUnderAOneProcessorMaskAThreadAnOrientationUpToFour) {
     cpu_set_t pinned;
     if (count > allowed || !first_processors(whole, count, pinned)) continue;
     const TracedRun run = run_traced(input.c_str(), pinned);
+    if (run.trouble == "ptrace refused") GTEST_SKIP() << "no process may be traced here";
     ASSERT_EQ(run.trouble, "") << count << " processors";
     EXPECT_FALSE(run.timed_out) << count << " processors";
     EXPECT_EQ(run.exit_code, 0) << count << " processors";

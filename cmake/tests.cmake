@@ -16,6 +16,7 @@ set(keyfit_portable_tests
     tests/number_line_test.cc
     tests/dialogue_test.cc
     tests/threads_test.cc
+    tests/processors_test.cc
     tests/threaded_dialogue_test.cc
     tests/refused_storage_test.cc
     tests/key_record_test.cc
@@ -54,6 +55,9 @@ if(BUILD_TESTING AND NOT WIN32)
   target_compile_definitions(keyfit_tests PRIVATE KEYFIT_BINARY="$<TARGET_FILE:keyfit>"
                                                  KEYFIT_TRANSCRIPTS="${CMAKE_CURRENT_SOURCE_DIR}/tests/transcripts"
                                                  KEYFIT_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+  if(KEYFIT_HAVE_SCHED_GETAFFINITY)
+    target_compile_definitions(keyfit_tests PRIVATE KEYFIT_HAVE_SCHED_GETAFFINITY=1)
+  endif()
   if(KEYFIT_SANITIZE OR KEYFIT_THREAD_SANITIZE)
     target_compile_definitions(keyfit_tests PRIVATE KEYFIT_SANITIZED=1)
   endif()

@@ -38,7 +38,8 @@ endif()
 add_executable(keyfit_windows_tests
   ${keyfit_portable_tests}
   tests/program_runner_windows.cc
-  tests/end_to_end_windows_test.cc)
+  tests/end_to_end_windows_test.cc
+  tests/threads_windows_test.cc)
 add_executable(keyfit_console_tests tests/key_wait_windows_test.cc tests/program_runner_windows.cc)
 foreach(tests keyfit_windows_tests keyfit_console_tests)
   target_link_libraries(${tests} PRIVATE keyfit_dialogue keyfit_search_tuning GTest::gtest_main)

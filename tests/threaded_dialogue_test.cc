@@ -3,10 +3,12 @@
 // four turned searches of one lock run at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/threads.h"
@@ -141,6 +143,33 @@ TEST(ThreadedDialogue, SameBytesForAnyProcessorsAndThePlainSearchsReports) {
       ASSERT_EQ(run.output, alone.output) << c.name << ", " << processors << " processors";
     }
   }
+}
+
+// With one processor every orientation is searched on the dialogue's own
+// thread; with two or more, threads start, up to one to an orientation, and
+// each orientation is searched on one of them and only there: none left to
+// the dialogue's thread, none searched again once its thread is joined.
+TEST(ThreadedDialogue, EachOrientationSearchedOnceOnThreadsFromTwoProcessors) {
+  std::vector<std::pair<std::string, std::string>> inputs;
+  for (const Transcript& t : all_transcripts()) inputs.emplace_back(t.name, t.input);
+  for (const NamedWorkload& w : workloads) {
+    const Workload workload = w.make(w.test_size);
+    inputs.emplace_back("workload " + std::string(w.name), dialogue_input(workload.lock, workload.key));
+  }
+  for (const auto& [name, input] : inputs)
+    for (int processors : processor_counts) {
+      const std::string where = name + ", " + std::to_string(processors) + " processors";
+      MemoryConsole m;
+      bind_memory_console(m, input);
+      SearchTally tally;
+      ASSERT_EQ(run_dialogue(m.console, processors, tally), 0) << where;
+      const bool threaded = processors > 1;
+      EXPECT_EQ(tally.threads_started, threaded ? std::min(processors, 4) : 0) << where;
+      for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(tally.on_threads[i], threaded ? 1 : 0) << where << ", orientation " << i;
+        EXPECT_EQ(tally.on_dialogue_thread[i], threaded ? 0 : 1) << where << ", orientation " << i;
+      }
+    }
 }
 
 // The four orientations of one lock, searched at once on four threads with

@@ -1,12 +1,25 @@
 // The workers on POSIX systems: the signals the key wait catches reach only
-// the thread that waits; no worker outlives the searches; and searches whose
-// threads cannot be started run on the dialogue's own thread.
+// the thread that waits; no worker outlives the searches; searches whose
+// threads cannot be started run on the dialogue's own thread; and the
+// processors counted are those of the affinity mask, which taskset sets.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
+#if KEYFIT_HAVE_SCHED_GETAFFINITY
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/ptrace.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "console/threads.h"
@@ -136,5 +149,207 @@ TEST(EndToEnd, SearchesWhoseThreadsCannotBeStartedRunOnTheDialoguesThread) {
     EXPECT_EQ(run.out, t.want) << "limit " << options.address_space_limit;
   }
 }
+
+#if KEYFIT_HAVE_SCHED_GETAFFINITY
+
+// The first count processors of the mask, or false when it has fewer.
+bool first_processors(const cpu_set_t& mask, int count, cpu_set_t& first) {
+  CPU_ZERO(&first);
+  for (int cpu = 0; cpu < CPU_SETSIZE && count > 0; ++cpu)
+    if (CPU_ISSET(cpu, &mask)) {
+      CPU_SET(cpu, &first);
+      --count;
+    }
+  return count == 0;
+}
+
+TEST(ProcessorCount, ThoseOfTheAffinityMask) {
+  cpu_set_t whole;
+  ASSERT_EQ(sched_getaffinity(0, sizeof whole, &whole), 0);
+  // A CPU quota may allow fewer than the mask; up to what it allows, the
+  // count is the mask's.
+  const int allowed = processor_count();
+  for (int count : {1, 2, 3}) {
+    cpu_set_t pinned;
+    if (count > allowed || !first_processors(whole, count, pinned)) continue;
+    ASSERT_EQ(sched_setaffinity(0, sizeof pinned, &pinned), 0) << count << " processors";
+    EXPECT_EQ(processor_count(), count) << "a mask of " << count << " processors";
+    ASSERT_EQ(sched_setaffinity(0, sizeof whole, &whole), 0);
+  }
+  EXPECT_EQ(processor_count(), allowed) << "the mask put back";
+}
+
+#ifdef __linux__
+
+// The cpu.max texts of a cgroup two below the root and of those above it,
+// nullptr for no file.
+struct CpuMaxFiles {
+  const char* own;
+  const char* middle;
+  const char* root;
+};
+
+// processor_count in a child of its own, in a mount namespace where the
+// cgroup hierarchy is a folder of the given files and /proc/self/cgroup puts
+// the process in /keyfit.slice/test.scope. -1 when the system lets no test
+// do so.
+int count_under_quota(const cpu_set_t& mask, const CpuMaxFiles& files) {
+  const pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("none", "/sys/fs/cgroup", "tmpfs", 0, nullptr) != 0)
+      _exit(255);
+    auto write = [](const char* path, const char* text) {
+      if (text == nullptr) return true;
+      FILE* file = std::fopen(path, "w");
+      const bool written = file != nullptr && std::fputs(text, file) >= 0;
+      return file != nullptr && std::fclose(file) == 0 && written;
+    };
+    if (mkdir("/sys/fs/cgroup/keyfit.slice", 0755) != 0 ||
+        mkdir("/sys/fs/cgroup/keyfit.slice/test.scope", 0755) != 0 ||
+        !write("/sys/fs/cgroup/cgroup", "1:cpu,cpuacct:/elsewhere\n0::/keyfit.slice/test.scope\n") ||
+        !write("/sys/fs/cgroup/keyfit.slice/test.scope/cpu.max", files.own) ||
+        !write("/sys/fs/cgroup/keyfit.slice/cpu.max", files.middle) ||
+        !write("/sys/fs/cgroup/cpu.max", files.root))
+      _exit(254);
+    if (mount("/sys/fs/cgroup/cgroup", "/proc/self/cgroup", nullptr, MS_BIND, nullptr) != 0) _exit(255);
+    if (sched_setaffinity(0, sizeof mask, &mask) != 0) _exit(253);
+    _exit(processor_count());
+  }
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) >= 253) return -1;
+  return WEXITSTATUS(status);
+}
+
+TEST(ProcessorCount, NoMoreThanTheCpuQuotaOfTheCgroupAndThoseAboveIt) {
+  cpu_set_t whole;
+  ASSERT_EQ(sched_getaffinity(0, sizeof whole, &whole), 0);
+  cpu_set_t three;
+  if (!first_processors(whole, 3, three)) GTEST_SKIP() << "fewer than three processors";
+  struct Case {
+    std::string name;
+    CpuMaxFiles files;
+    int want;  // under a mask of three processors
+  };
+  const Case cases[] = {
+      {"one and a half processors", {"150000 100000\n", nullptr, nullptr}, 1},
+      {"two", {"200000 100000\n", nullptr, nullptr}, 2},
+      {"more than the mask", {"800000 100000\n", nullptr, nullptr}, 3},
+      {"no quota", {"max 100000\n", "max 100000\n", nullptr}, 3},
+      {"no file", {nullptr, nullptr, nullptr}, 3},
+      {"a quota of nothing", {"0 100000\n", nullptr, nullptr}, 1},
+      {"garbage", {"a quota\n", "max 100000\n", nullptr}, 3},
+      {"the quota of the cgroup above", {"max 100000\n", "100000 100000\n", nullptr}, 1},
+      {"the quota at the root", {"max 100000\n", "max 100000\n", "200000 100000\n"}, 2},
+      {"the least, its own", {"200000 100000\n", "500000 100000\n", "max 100000\n"}, 2},
+      {"the least, above", {"500000 100000\n", "200000 100000\n", "400000 100000\n"}, 2},
+  };
+  for (const Case& c : cases) {
+    const int count = count_under_quota(three, c.files);
+    if (count < 0) GTEST_SKIP() << "no mount namespace of a test's own here";
+    EXPECT_EQ(count, c.want) << c.name << ", a mask of three processors";
+  }
+}
+
+#endif  // __linux__
+
+// What a run of keyfit under a tracer saw: how it ended and the threads it
+// started.
+struct TracedRun {
+  int exit_code = -1;
+  int threads_started = 0;
+  bool timed_out = false;
+  std::string trouble;  // what went wrong with the tracing itself
+};
+
+// Runs keyfit as taskset does, its affinity mask set before it starts, in a
+// new session with no controlling terminal, its input from a file and its
+// output thrown away; every thread it starts stops it once, at the clone, and
+// is counted. Killed after timeout_seconds.
+TracedRun run_traced(const char* input_path, const cpu_set_t& mask, double timeout_seconds = 30) {
+  TracedRun run;
+  const pid_t pid = fork();
+  if (pid < 0) return {.trouble = "no fork"};
+  if (pid == 0) {
+    setsid();
+    const int in = open(input_path, O_RDONLY);
+    const int null = open("/dev/null", O_WRONLY);
+    if (in < 0 || null < 0 || dup2(in, 0) < 0 || dup2(null, 1) < 0 || dup2(null, 2) < 0) _exit(126);
+    if (sched_setaffinity(0, sizeof mask, &mask) != 0) _exit(125);
+    if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(124);
+    raise(SIGSTOP);  // until the tracer has set its options
+    execl(KEYFIT_BINARY, KEYFIT_BINARY, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return {.trouble = "keyfit lost"};
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 124) return {.trouble = "ptrace refused"};
+  if (!WIFSTOPPED(status)) return {.trouble = "no stop before the exec"};
+  const long options = PTRACE_O_TRACECLONE | PTRACE_O_EXITKILL;
+  if (ptrace(PTRACE_SETOPTIONS, pid, nullptr, reinterpret_cast<void*>(options)) != 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return {.trouble = "ptrace refused"};
+  }
+  ptrace(PTRACE_CONT, pid, nullptr, nullptr);
+  const double deadline = seconds_now() + timeout_seconds;
+  for (;;) {
+    const pid_t task = waitpid(-1, &status, __WALL | WNOHANG);
+    if (task == 0) {
+      if (!run.timed_out && seconds_now() > deadline) {
+        run.timed_out = true;
+        kill(pid, SIGKILL);
+      }
+      usleep(200);
+      continue;
+    }
+    if (task < 0) return {.trouble = "keyfit lost"};
+    if (task == pid && (WIFEXITED(status) || WIFSIGNALED(status))) {
+      if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
+      return run;
+    }
+    if (!WIFSTOPPED(status)) continue;  // a thread of keyfit's that ended
+    int deliver = 0;
+    if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_CLONE << 8)))
+      ++run.threads_started;
+    else if (WSTOPSIG(status) != SIGTRAP && WSTOPSIG(status) != SIGSTOP)
+      deliver = WSTOPSIG(status);  // the exec's and a new thread's first stop are the tracer's own
+    ptrace(PTRACE_CONT, task, nullptr, reinterpret_cast<void*>(static_cast<long>(deliver)));
+  }
+}
+
+TEST(EndToEnd, NoThreadUnderAOneProcessorMaskAThreadAnOrientationUpToFour) {
+#if KEYFIT_SANITIZED
+  GTEST_SKIP() << "the sanitizers' runtimes start threads of their own, and trace the process at its exit";
+#endif
+#ifdef KEYFIT_EMULATOR
+  GTEST_SKIP() << "under qemu-user the threads traced would be the emulator's";
+#endif
+  cpu_set_t whole;
+  ASSERT_EQ(sched_getaffinity(0, sizeof whole, &whole), 0);
+  const std::string input = std::string(KEYFIT_TRANSCRIPTS) + "/fits_only_after_turning.in";
+  // Within the CPU quota that keyfit also reads.
+  const int allowed = processor_count();
+  for (int count : {1, 2, 3, 4, 5}) {
+    cpu_set_t pinned;
+    if (count > allowed || !first_processors(whole, count, pinned)) continue;
+    const TracedRun run = run_traced(input.c_str(), pinned);
+    if (run.trouble == "ptrace refused") GTEST_SKIP() << "no process may be traced here";
+    ASSERT_EQ(run.trouble, "") << count << " processors";
+    EXPECT_FALSE(run.timed_out) << count << " processors";
+    EXPECT_EQ(run.exit_code, 0) << count << " processors";
+    EXPECT_EQ(run.threads_started, count == 1 ? 0 : std::min(count, 4))
+        << "taskset of " << count << " processors";
+  }
+}
+
+#elif defined(__linux__)
+
+// Every C library of Linux has the affinity mask: a build that does not find
+// it would count every processor online, whatever taskset says.
+TEST(ProcessorCount, ThoseOfTheAffinityMask) { FAIL() << "the build found no sched_getaffinity"; }
+
+#endif  // KEYFIT_HAVE_SCHED_GETAFFINITY
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 
 namespace {
@@ -51,6 +52,26 @@ TEST(Workers, AWorkerJoinedCanBeStartedAgain) {
   EXPECT_EQ(sum.total, 2 * once);
 }
 
-TEST(Workers, ThereIsAtLeastOneProcessor) { EXPECT_GE(processor_count(), 1); }
+void mark_ran(void* ran) { *static_cast<bool*>(ran) = true; }
+
+// A stack larger than any address space: no system can start its thread.
+constexpr std::size_t too_large_a_stack = SIZE_MAX / 16 * 15;
+
+// The dialogue searches on its own thread what a worker that could not start
+// was to search: counted as started, that worker's orientations would be
+// searched by no one.
+TEST(Workers, AWorkerWhoseThreadCannotStartIsNotCountedAsStarted) {
+  bool ran = false;
+  Worker worker{.stack_size = too_large_a_stack};
+  EXPECT_FALSE(start_worker(worker, mark_ran, &ran));
+  EXPECT_FALSE(worker.started);
+  // A failed start leaves nothing to undo: with a stack that fits, the same
+  // worker starts.
+  worker.stack_size = 1 << 20;
+  ASSERT_TRUE(start_worker(worker, mark_ran, &ran));
+  EXPECT_TRUE(worker.started);
+  join_worker(worker);
+  EXPECT_TRUE(ran);
+}
 
 }  // namespace

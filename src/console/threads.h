@@ -1,6 +1,7 @@
 // Threads of their own for the searches: a worker runs one function on one
 // pointer and is joined by the thread that started it; and how many
-// processors there are to run them (threads_posix.cc, threads_windows.cc).
+// processors keyfit may use to run them (threads_posix.cc,
+// threads_windows.cc).
 #pragma once
 
 #include <cstddef>
@@ -11,6 +12,9 @@ struct Worker {
   void (*work)(void* context) = nullptr;
   void* context = nullptr;
   bool started = false;
+  // The bytes of address space kept for the thread's stack; 0 for the
+  // system's own choice.
+  std::size_t stack_size = 0;
   // The platform's handle of the thread, kept as its file keeps it.
   alignas(std::max_align_t) unsigned char thread[32] = {};
 };
@@ -25,5 +29,7 @@ bool start_worker(Worker& worker, void (*work)(void* context), void* context);
 // the thread that joined it. For a started worker only.
 void join_worker(Worker& worker);
 
-// The processors online, at least 1.
+// The processors keyfit may use: those of its affinity mask where the system
+// keeps one (taskset, cpusets, start /affinity), else those online; no more
+// than a CPU quota allows; at least 1.
 int processor_count();

@@ -1,11 +1,14 @@
 // Workers as Windows threads. Ctrl-Break and the closing of the console reach
 // the program on a thread of the system's own, not through any thread's mask,
-// so there is nothing to hold off here.
+// so there is nothing to hold off here. The processors are those of the
+// process's affinity mask.
 #include <windows.h>
 
+#include <bit>
 #include <cassert>
 #include <cstring>
 
+#include "console/processors.h"
 #include "console/threads.h"
 
 namespace {
@@ -24,7 +27,8 @@ bool start_worker(Worker& worker, void (*work)(void*), void* context) {
   assert(!worker.started);
   worker.work = work;
   worker.context = context;
-  const HANDLE thread = CreateThread(nullptr, 0, run_worker, &worker, 0, nullptr);
+  const HANDLE thread = CreateThread(nullptr, worker.stack_size, run_worker, &worker,
+                                     worker.stack_size == 0 ? 0 : STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
   if (thread == nullptr) return false;
   std::memcpy(worker.thread, &thread, sizeof thread);
   worker.started = true;
@@ -41,7 +45,14 @@ void join_worker(Worker& worker) {
 }
 
 int processor_count() {
+  // The mask covers the process's processor group, all of the processors on
+  // a machine of up to 64 of them.
+  DWORD_PTR process_mask = 0;
+  DWORD_PTR system_mask = 0;
+  int affinity = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process_mask, &system_mask) != 0)
+    affinity = std::popcount(process_mask);
   SYSTEM_INFO system;
   GetSystemInfo(&system);
-  return system.dwNumberOfProcessors > 0 ? static_cast<int>(system.dwNumberOfProcessors) : 1;
+  return usable_processors({.affinity = affinity, .online = static_cast<long>(system.dwNumberOfProcessors)});
 }

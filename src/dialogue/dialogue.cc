@@ -160,7 +160,12 @@ struct Searches {
   };
   Share shares[orientation_count] = {};
   int share_count = 0;
+  // Each thread counts only its own orientations; the tally is read once
+  // every thread is joined.
+  SearchTally& tally;
 };
+
+static_assert(sizeof SearchTally::on_threads / sizeof(int) == orientation_count);
 
 void search_orientation(Searches& searches, int i) {
   searches.found[i] =
@@ -169,7 +174,10 @@ void search_orientation(Searches& searches, int i) {
 
 void search_share(void* share) {
   const Searches::Share& s = *static_cast<Searches::Share*>(share);
-  for (int i = s.first; i < s.end; ++i) search_orientation(*s.searches, i);
+  for (int i = s.first; i < s.end; ++i) {
+    search_orientation(*s.searches, i);
+    ++s.searches->tally.on_threads[i];
+  }
 }
 
 void start_searches(Searches& searches, int processors) {
@@ -179,7 +187,7 @@ void start_searches(Searches& searches, int processors) {
     share.searches = &searches;
     share.first = t * orientation_count / searches.share_count;
     share.end = (t + 1) * orientation_count / searches.share_count;
-    start_worker(share.worker, search_share, &share);
+    if (start_worker(share.worker, search_share, &share)) ++searches.tally.threads_started;
   }
 }
 
@@ -196,6 +204,7 @@ Placement await_placement(Searches& searches, Orientation orientation) {
     return searches.found[i];
   }
   search_orientation(searches, i);
+  ++searches.tally.on_dialogue_thread[i];
   searches.searched[i] = true;
   return searches.found[i];
 }
@@ -227,9 +236,9 @@ bool run_rotated_trial(Console& console, Orientation orientation, const Matrix& 
   return true;
 }
 
-}  // namespace
-
-int run_dialogue_tuned(Console& console, int processors, const SearchChoices& choices) {
+// The whole run, with the searches made with `choices` and told in `tally`.
+int run_searched_dialogue(Console& console, int processors, const SearchChoices& choices,
+                          SearchTally& tally) {
   int32_t lock_rows = 0;
   int32_t lock_cols = 0;
   int32_t key_rows = 0;
@@ -253,7 +262,7 @@ int run_dialogue_tuned(Console& console, int processors, const SearchChoices& ch
   ask_cells(console, "vvod matrizi zamka\n", *lock);
   ask_cells(console, "vvod matrizi klucha\n", *key);
   // The searches run while the lock is echoed; each trial waits for its own.
-  Searches searches{.lock = *lock, .key = *key, .choices = choices};
+  Searches searches{.lock = *lock, .key = *key, .choices = choices, .tally = tally};
   start_searches(searches, processors);
   echo_matrix(console, "matriza zamka\n", *lock);
   bool tried_every_orientation = true;
@@ -276,6 +285,20 @@ int run_dialogue_tuned(Console& console, int processors, const SearchChoices& ch
   return status;
 }
 
-int run_dialogue(Console& console, int processors) { return run_dialogue_tuned(console, processors, {}); }
+}  // namespace
+
+int run_dialogue_tuned(Console& console, int processors, const SearchChoices& choices) {
+  SearchTally tally;
+  return run_searched_dialogue(console, processors, choices, tally);
+}
+
+int run_dialogue(Console& console, int processors, SearchTally& tally) {
+  return run_searched_dialogue(console, processors, {}, tally);
+}
+
+int run_dialogue(Console& console, int processors) {
+  SearchTally tally;
+  return run_dialogue(console, processors, tally);
+}
 
 int run_dialogue(Console& console) { return run_dialogue(console, processor_count()); }

@@ -12,5 +12,17 @@
 // byte either way.
 int run_dialogue(Console& console, int processors);
 
-// With the processors that the system has online.
+// How the searches of one dialogue ran: the threads started for them, and
+// how many times each orientation (as entered, then turned by 90, 180 and 270
+// degrees) was searched on those threads and on the dialogue's own.
+struct SearchTally {
+  int threads_started = 0;
+  int on_threads[4] = {};
+  int on_dialogue_thread[4] = {};
+};
+
+// The same, telling the tally how the searches ran.
+int run_dialogue(Console& console, int processors, SearchTally& tally);
+
+// With the processors keyfit may use (processor_count).
 int run_dialogue(Console& console);

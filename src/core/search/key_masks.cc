@@ -63,6 +63,7 @@ template <typename Cell>
 bool pack_teeth_of(int32_t rows, int32_t cols, const Cell& cell, Teeth& teeth) {
   int32_t last_col = -1;
   find_tooth_box(rows, cols, cell, teeth, last_col);
+  teeth.steps = int64_t{rows} * cols;
   if (teeth.count == 0) return true;
   teeth.width = last_col - teeth.first_col + 1;
   teeth.words_per_row = words_for(teeth.width);
@@ -72,6 +73,8 @@ bool pack_teeth_of(int32_t rows, int32_t cols, const Cell& cell, Teeth& teeth) {
   teeth.end_word = zeroed_storage<uint32_t>(teeth.count);
   if (!teeth.key_rows || !teeth.masks || !teeth.first_word || !teeth.end_word) return false;
   pack_tooth_rows(rows, cell, teeth, last_col);
+  // The rows' cells in the box, and the words of each mask looked through.
+  teeth.steps += int64_t{rows} * teeth.width + 2 * static_cast<int64_t>(teeth.count * teeth.words_per_row);
   return true;
 }
 
@@ -122,7 +125,9 @@ bool group_members(const Teeth& teeth, Patterns& patterns) {
     return false;
   for (std::size_t i = 0; i < teeth.count; ++i) patterns.members[i] = static_cast<uint32_t>(i);
   const uint64_t* masks = teeth.masks.get();
+  int64_t comparisons = 0;
   std::sort(patterns.members.get(), patterns.members.get() + teeth.count, [&](uint32_t a, uint32_t b) {
+    ++comparisons;
     if (less_mask(&masks[a * words], &masks[b * words], words)) return true;
     if (less_mask(&masks[b * words], &masks[a * words], words)) return false;
     return a < b;
@@ -132,6 +137,8 @@ bool group_members(const Teeth& teeth, Patterns& patterns) {
     patterns.count += i == 0 || !same_mask(&masks[patterns.members[i] * words],
                                            &masks[patterns.members[i - 1] * words], words);
   }
+  // Each comparison reads the two masks twice at most.
+  patterns.steps += (4 * comparisons + 2 * static_cast<int64_t>(teeth.count)) * static_cast<int64_t>(words);
   return true;
 }
 
@@ -205,6 +212,7 @@ void describe_pattern(const Teeth& teeth, Patterns& patterns, std::size_t index,
   pattern.reversed_at = index * words;
   find_runs_and_reversed(teeth, patterns, pattern);
   find_bytes(teeth, patterns, pattern);
+  patterns.steps += teeth.width + 1 + 10 * static_cast<int64_t>(words);
 }
 
 // The runs of equal rows within each pattern's members, which are its key
@@ -244,9 +252,12 @@ bool find_patterns(const Teeth& teeth, Patterns& patterns) {
   find_row_runs(patterns);
   // Patterns in the order of their top key rows, so that a lock row meets
   // the row offsets it lies under in turn, not scattered over the ring.
+  int64_t comparisons = 0;
   std::sort(patterns.list.get(), patterns.list.get() + patterns.count,
             [&](const Pattern& a, const Pattern& b) {
+              ++comparisons;
               return patterns.members[a.first_member] < patterns.members[b.first_member];
             });
+  patterns.steps += static_cast<int64_t>(teeth.count * (2 + words)) + comparisons;
   return true;
 }

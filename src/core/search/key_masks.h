@@ -21,6 +21,7 @@ struct Teeth {
   Storage<uint32_t> first_word, end_word;
   int32_t first_col = 0;
   int32_t width = 0;
+  int64_t steps = 0;  // the trips of the loops that packed them
 };
 
 // The teeth of the key turned by `turn`, read from the key as entered. False
@@ -55,6 +56,7 @@ struct Patterns {
   Storage<uint32_t> byte_index;  // byte c of a mask holds its bits 8c to 8c + 7
   Storage<uint8_t> byte_value;
   Storage<int32_t> run_start, run_length;
+  int64_t steps = 0;  // the trips of the loops that found them
 };
 
 // False when the storage cannot be had. For teeth of a key with a tooth.

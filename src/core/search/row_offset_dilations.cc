@@ -34,6 +34,8 @@ const uint64_t* table_entry(RowSearch& search, int bits) {
   uint64_t* entry = &search.table[static_cast<std::size_t>(bits * n)];
   if (search.entry_version[static_cast<std::size_t>(bits)] != search.row_version) {
     search.entry_version[static_cast<std::size_t>(bits)] = search.row_version;
+    search.work += n;
+    search.steps += n;
     if ((bits & (bits - 1)) == 0) {
       const int b = std::countr_zero(static_cast<unsigned>(bits));
       for (int64_t w = 0; w < n; ++w)
@@ -52,12 +54,15 @@ const uint64_t* table_entry(RowSearch& search, int bits) {
 // reversed row of teeth laid down ending at c. Example: teeth at 0 and 2 of a
 // width of 3, reversed bits 2 and 0; a solid cell at 5 lays them from
 // 5 - 2 = 3 on, setting offsets 3 and 5.
-void dilate_by_solid_cells(const RowSearch& search, const Pattern& pattern, uint64_t* into) {
+void dilate_by_solid_cells(RowSearch& search, const Pattern& pattern, uint64_t* into) {
   const uint64_t* reversed = &search.patterns->reversed[pattern.reversed_at] + pattern.first_reversed;
   const int64_t words = pattern.end_reversed - pattern.first_reversed;
   const int64_t offset = int64_t{pattern.first_reversed} * word_bits - (search.teeth->width - 1);
   for (int64_t i = 0; i < search.solid_count; ++i)
     or_shifted(into, search.span_words, reversed, words, search.solid_cells[i] + offset);
+  // Each shifted OR writes at most one word more than the reversed row has.
+  search.work += search.solid_count * (words + 2 + call_cost);
+  search.steps += search.solid_count * std::min(search.span_words, words + 1);
 }
 
 // The pattern's bytes of teeth read from the table, each from its byte on.
@@ -66,6 +71,8 @@ void dilate_by_table(RowSearch& search, const Pattern& pattern, uint64_t* into) 
   search.entries_version = search.row_version;
   const uint8_t** from = search.byte_sources.get();
   const std::size_t count = pattern.byte_count;
+  search.work += static_cast<int64_t>(count) * (search.span_words + 1);
+  search.steps += static_cast<int64_t>(count) * (search.span_words + 1);
   for (std::size_t i = 0; i < count; ++i) {
     const std::size_t b = pattern.first_byte + i;
     from[i] = reinterpret_cast<const uint8_t*>(table_entry(search, patterns.byte_value[b])) +
@@ -102,12 +109,16 @@ void dilate_by_runs(RowSearch& search, const Pattern& pattern, uint64_t* into) {
   const Patterns& patterns = *search.patterns;
   uint64_t* run = search.runs.get();
   const int64_t n = search.row_words;
+  // A run of one is one OR of span words; a longer one a copy of the row,
+  // then for each doubling a copy and a shifted OR, then the OR.
+  int64_t doublings = 0, long_runs = 0;
   for (std::size_t i = pattern.first_run; i < pattern.first_run + pattern.run_count; ++i) {
     const int64_t length = patterns.run_length[i];
     if (length == 1) {
       or_from_row(into, search.span_words, search.solid.get(), patterns.run_start[i]);
       continue;
     }
+    ++long_runs;
     uint64_t* spare = search.spare_run.get();
     std::copy(search.solid.get(), search.solid.get() + n, run);
     int64_t covered = 1;
@@ -117,16 +128,23 @@ void dilate_by_runs(RowSearch& search, const Pattern& pattern, uint64_t* into) {
       or_shifted(spare, n, run, n, -step);
       std::swap(run, spare);
       covered += step;
+      ++doublings;
     }
     or_from_row(into, search.span_words, run, patterns.run_start[i]);
   }
+  const int64_t runs = static_cast<int64_t>(pattern.run_count);
+  search.work += runs * (search.span_words + n + call_cost) + doublings * (2 * n + call_cost);
+  search.steps += runs * search.span_words + long_runs * n + doublings * 2 * n;
 }
 
-// Open column offsets of one row offset, counted up to limit + 1.
-int64_t count_open(const uint64_t* clash, int64_t words, int64_t limit) {
+// Open column offsets of one row offset, counted up to limit + 1; the words
+// read into `words_read`.
+int64_t count_open(const uint64_t* clash, int64_t words, int64_t limit, int64_t& words_read) {
   int64_t open = 0;
-  for (int64_t w = 0; w < words && open <= limit; ++w)
+  int64_t w = 0;
+  for (; w < words && open <= limit; ++w)
     for (uint64_t free = ~clash[w]; free != 0 && open <= limit; free &= free - 1) ++open;
+  words_read += w;
   return open;
 }
 
@@ -151,6 +169,8 @@ int64_t list_solid_cells(RowSearch& search) {
   for (int64_t w = 0; w < search.row_words; ++w)
     for (uint64_t bits = search.solid[w]; bits != 0; bits &= bits - 1)
       search.solid_cells[search.solid_count++] = static_cast<int32_t>(w * word_bits + std::countr_zero(bits));
+  search.work += search.row_words + search.solid_count;
+  search.steps += search.row_words + search.solid_count;
   return search.solid_count;
 }
 
@@ -165,6 +185,17 @@ DilationCosts dilation_costs(const RowSearch& search, const Pattern& pattern) {
                                       (search.entries_version == search.row_version ? 0 : table_share),
       .by_runs = pattern.run_steps * (search.row_words + call_cost),
   };
+}
+
+// The whole table when this lock row has none of its entries yet.
+int64_t dilation_bound(const RowSearch& search, const Pattern& pattern, RowMethod method) {
+  const int64_t fill = search.span_words;
+  if (method == RowMethod::each_solid_cell)
+    return fill + search.solid_count * (pattern.end_reversed - pattern.first_reversed + 2 + call_cost);
+  if (method == RowMethod::byte_table && search.table)
+    return fill + static_cast<int64_t>(pattern.byte_count) * (search.span_words + 1) +
+           (search.entries_version == search.row_version ? 0 : table_entries * search.row_words);
+  return fill + pattern.run_steps * (2 * search.row_words + search.span_words + call_cost);
 }
 
 // The dilation of least cost; on a tie, by cells, then by the table.
@@ -183,27 +214,38 @@ RowMethod choose_method(RowSearch& search, const Pattern& pattern, std::size_t l
   const int64_t limit = (cheapest + static_cast<int64_t>(live) * search.span_words) /
                         (pattern.end_word - pattern.first_word + 1);
   int64_t open_total = limit < open_count_floor ? limit + 1 : 0;
+  int64_t words_read = 0;
   for (std::size_t i = 0; i < live && open_total <= limit; ++i)
-    open_total += count_open(clash_row(search, search.live_slots[i]), search.span_words, limit - open_total);
+    open_total += count_open(clash_row(search, search.live_slots[i]), search.span_words, limit - open_total,
+                             words_read);
+  search.work += words_read + std::min(open_total, limit + 1);
+  search.steps += words_read + std::min(open_total, limit + 1);
   if (open_total <= limit) return RowMethod::each_open_placement;
-  search.work += cheapest;
   return cheapest_dilation(costs);
 }
 
 // Tests the pattern at each column offset still open of the live row
-// offsets, one by one.
+// offsets, one by one: a row offset's tests once counted, and not when they
+// would pass the limit.
 void test_open_placements(RowSearch& search, const Pattern& pattern, std::size_t live) {
+  const int64_t test_words = int64_t{pattern.end_word} - pattern.first_word;
   for (std::size_t i = 0; i < live; ++i) {
     uint64_t* clash = clash_row(search, search.live_slots[i]);
+    int64_t open = 0;
+    for (int64_t w = 0; w < search.span_words; ++w) open += std::popcount(~clash[w]);
+    search.work += search.span_words;
+    search.steps += search.span_words;
+    if (stops_before(search, open * (test_words + test_cost) + search.span_words)) return;
     for (int64_t w = 0; w < search.span_words; ++w)
       for (uint64_t free = ~clash[w]; free != 0; free &= free - 1) {
         const int bit = std::countr_zero(free);
-        search.work += int64_t{pattern.end_word} - pattern.first_word + test_cost;
         if (clashes(search.solid.get(), pattern.mask, pattern.first_word, pattern.end_word,
                     w * word_bits + bit))
           clash[w] |= uint64_t{1} << bit;
       }
     search.open[search.live_slots[i]] = any_open(clash, search.span_words);
+    search.work += open * (test_words + test_cost) + search.span_words;
+    search.steps += open * test_words + search.span_words;
   }
 }
 
@@ -213,12 +255,16 @@ void test_open_placements(RowSearch& search, const Pattern& pattern, std::size_t
 const uint64_t* dilation_of(RowSearch& search, std::size_t index, const Pattern& pattern, RowMethod method) {
   if (!search.kept) {
     std::fill(search.dilated.get(), search.dilated.get() + search.span_words, uint64_t{0});
+    search.work += search.span_words;
+    search.steps += search.span_words;
     dilate(search, pattern, method, search.dilated.get());
     return search.dilated.get();
   }
   uint64_t* kept = &search.kept[index * static_cast<std::size_t>(search.span_words)];
   if (search.kept_version[index] != search.row_version) {
     std::fill(kept, kept + search.span_words, uint64_t{0});
+    search.work += search.span_words;
+    search.steps += search.span_words;
     dilate(search, pattern, method, kept);
     search.kept_version[index] = search.row_version;
   }
@@ -227,8 +273,17 @@ const uint64_t* dilation_of(RowSearch& search, std::size_t index, const Pattern&
 
 // The lock row dilated by pattern `index`, the forced way or the cheapest,
 // into `into`.
+RowMethod window_method(const RowSearch& search, const Pattern& pattern) {
+  const RowMethod method = search.forced;
+  if (method == RowMethod::chosen || method == RowMethod::each_open_placement)
+    return cheapest_dilation(dilation_costs(search, pattern));
+  return method;
+}
+
 void copy_dilation(RowSearch& search, std::size_t index, uint64_t* into) {
   const Pattern& pattern = search.patterns->list[index];
+  search.work += search.span_words;
+  search.steps += search.span_words;
   if (search.solid_count == 0) {
     std::fill(into, into + search.span_words, uint64_t{0});
     return;
@@ -236,11 +291,10 @@ void copy_dilation(RowSearch& search, std::size_t index, uint64_t* into) {
   if (pattern.lone_tooth >= 0) {
     std::fill(into, into + search.span_words, uint64_t{0});
     or_from_row(into, search.span_words, search.solid.get(), pattern.lone_tooth);
+    search.work += search.span_words;
+    search.steps += search.span_words;
     return;
   }
-  RowMethod method = search.forced;
-  if (method == RowMethod::chosen || method == RowMethod::each_open_placement)
-    method = cheapest_dilation(dilation_costs(search, pattern));
-  const uint64_t* dilation = dilation_of(search, index, pattern, method);
+  const uint64_t* dilation = dilation_of(search, index, pattern, window_method(search, pattern));
   std::copy(dilation, dilation + search.span_words, into);
 }

@@ -35,6 +35,9 @@ std::size_t find_live_slots(RowSearch& search, std::size_t index, const Pattern&
     const int64_t slot = j_slot - k < 0 ? j_slot - k + ring_rows : j_slot - k;
     if (search.open[static_cast<std::size_t>(slot)]) search.live_slots[live++] = static_cast<uint32_t>(slot);
   }
+  // Every member is looked at, open row offset or not.
+  search.work += static_cast<int64_t>(end - first);
+  search.steps += static_cast<int64_t>(end - first);
   return live;
 }
 
@@ -59,16 +62,18 @@ void or_into_live(RowSearch& search, std::size_t live, const uint64_t* from, int
     search.open[search.live_slots[i]] = free != 0;
   }
   search.work += static_cast<int64_t>(live) * clash_update_cost * search.span_words;
+  search.steps += static_cast<int64_t>(live) * search.span_words;
 }
 
 }  // namespace
 
-// Pattern `index` laid over lock row j for the open row offsets it lies under.
 void add_pattern(RowSearch& search, std::size_t index, int64_t j) {
   const Pattern& pattern = search.patterns->list[index];
   const std::size_t live = find_live_slots(search, index, pattern, j);
   if (live == 0) return;
+  const int64_t laying = static_cast<int64_t>(live) * clash_update_cost * search.span_words;
   if (pattern.lone_tooth >= 0 && search.forced == RowMethod::chosen) {
+    if (stops_before(search, laying)) return;
     or_into_live(search, live, search.solid.get() + (pattern.lone_tooth >> 6), pattern.lone_tooth & 63);
     return;
   }
@@ -80,10 +85,14 @@ void add_pattern(RowSearch& search, std::size_t index, int64_t j) {
     test_open_placements(search, pattern, live);
   } else if (!search.kept && live == 1) {
     // A dilation for one row offset goes straight into its mask.
+    if (stops_before(search, dilation_bound(search, pattern, method) + search.span_words)) return;
     uint64_t* clash = clash_row(search, search.live_slots[0]);
     dilate(search, pattern, method, clash);
     search.open[search.live_slots[0]] = any_open(clash, search.span_words);
+    search.work += search.span_words;
+    search.steps += search.span_words;
   } else {
+    if (stops_before(search, (reused ? 0 : dilation_bound(search, pattern, method)) + laying)) return;
     or_into_live(search, live, dilation_of(search, index, pattern, method), 0);
   }
 }
@@ -96,6 +105,8 @@ void open_row_offset(RowSearch& search, int64_t d, uint64_t past_span) {
   std::fill(clash, clash + search.span_words, uint64_t{0});
   clash[search.span_words - 1] = past_span;
   search.open[slot] = 1;
+  search.work += search.span_words;
+  search.steps += search.span_words;
 }
 
 // The leftmost open column offset of complete row offset d, if any: the row
@@ -105,6 +116,8 @@ std::optional<Fit> first_open_column(RowSearch& search, int64_t d) {
   const std::size_t slot = static_cast<std::size_t>(d) % search.ring_rows;
   if (!search.open[slot]) return std::nullopt;
   const uint64_t* clash = clash_row(search, slot);
+  search.work += search.span_words;
+  search.steps += search.span_words;
   for (int64_t w = 0; w < search.span_words; ++w)
     if (~clash[w] != 0)
       return Fit{.right = static_cast<int32_t>(w * word_bits + std::countr_zero(~clash[w])),

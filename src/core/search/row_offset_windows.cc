@@ -32,6 +32,7 @@ void take_into_block(RowSearch& search, const RowRun& run, RowWindow& window, in
   if (window.block_first_solid < 0) window.block_first_solid = place;
   window.block_last_solid = place;
   search.work += window_update_cost * words;
+  search.steps += words;
 }
 
 // The window ending at the lock row at `place` into row offset d: the suffix
@@ -55,6 +56,7 @@ void or_window_into(RowSearch& search, const RowRun& run, const RowWindow& windo
   }
   search.open[slot] = free != 0;
   search.work += clash_update_cost * words;
+  search.steps += words;
 }
 
 // A full block: its suffix ORs, from the last solid row up to the first (an
@@ -63,6 +65,10 @@ void close_block(RowSearch& search, RowWindow& window) {
   const int64_t words = search.span_words;
   uint64_t* block = &search.window_words[window.block_at];
   const uint8_t* solid_at = &search.window_flags[window.flags_at];
+  const int64_t ors =
+      std::max<int64_t>(0, window.block_last_solid - std::max<int64_t>(window.block_first_solid, 0));
+  search.work += ors * words;
+  search.steps += ors * words;
   for (int64_t r = window.block_last_solid - 1; r >= window.block_first_solid && r >= 0; --r) {
     uint64_t* row = block + r * words;
     const uint64_t* next = row + words;
@@ -89,6 +95,8 @@ void close_block(RowSearch& search, RowWindow& window) {
 // their own. Example, n = 3, s = 1, blocks of lock rows 0-2 and 3-5: the
 // window of rows 2-4 is the suffix OR of row 2 with the prefix OR of rows 3-4.
 void add_to_windows(RowSearch& search, int64_t j) {
+  search.work += static_cast<int64_t>(search.run_count);
+  search.steps += static_cast<int64_t>(search.run_count);
   for (std::size_t i = 0; i < search.run_count; ++i) {
     const RowRun& run = search.row_runs[i];
     const int64_t base = search.start + run.first_row;
@@ -96,9 +104,16 @@ void add_to_windows(RowSearch& search, int64_t j) {
     if (j < base || j > search.last_down + run.first_row + reach) continue;
     RowWindow& window = search.windows[run.first_window + static_cast<std::size_t>((j - base) % run.stride)];
     const int64_t place = (j - base) / run.stride % run.length;
+    // The dilation and the block's ORs, and the suffix ORs of a full block.
+    const Pattern& pattern = search.patterns->list[run.pattern];
+    const int64_t most = dilation_bound(search, pattern, window_method(search, pattern)) +
+                         (window_update_cost + clash_update_cost + 2) * search.span_words +
+                         (place == run.length - 1 ? run.length * search.span_words : 0);
+    if (stops_before(search, most)) return;
     take_into_block(search, run, window, place);
     or_window_into(search, run, window, place, j - run.first_row - reach);
     if (place == run.length - 1) close_block(search, window);
+    if (stops_after(search)) return;
   }
 }
 
@@ -111,6 +126,8 @@ void plan_windows(RowSearch& search, RowRuns runs) {
   // A run of n rows s apart has s windows, each of two blocks of n rows and
   // a prefix.
   std::size_t run_count = 0, window_count = 0, words = 0, flags = 0;
+  search.work += static_cast<int64_t>(2 * members + patterns.count);
+  search.steps += static_cast<int64_t>(2 * members + patterns.count);
   for (std::size_t m = 0; m < members; ++m) {
     const std::size_t length = patterns.row_run_length[m], stride = patterns.row_run_stride[m];
     if (!laid_as_window(static_cast<int64_t>(length), runs)) continue;
@@ -120,6 +137,8 @@ void plan_windows(RowSearch& search, RowRuns runs) {
     words += stride * (2 * length + 1) * span_words;
   }
   if (run_count == 0) return;
+  search.work += static_cast<int64_t>(window_count);
+  search.steps += static_cast<int64_t>(window_count);
   search.row_runs = zeroed_storage<RowRun>(run_count);
   search.windows = zeroed_storage<RowWindow>(window_count);
   search.window_words = zeroed_storage<uint64_t>(words);

@@ -79,9 +79,32 @@ struct RowSearch {
   // when the storage cannot be had.
   Storage<uint64_t> kept;
   Storage<int64_t> kept_version;
-  // Word operations so far, as the cost formulas count them.
+  // Word operations so far, as the cost formulas count them, and the trips
+  // of the loops that spent them.
   int64_t work = 0;
+  int64_t steps = 0;
+  // Once the work passes this, the search stops where it is and hands on
+  // the first row offset not complete; stopped before a step that would
+  // pass it, that step's work.
+  int64_t limit = INT64_MAX;
+  bool stopped = false;
+  int64_t step_not_taken = 0;
 };
+
+// Whether the search stops before a step of `cost` word operations: when it
+// would take the work past the limit.
+inline bool stops_before(RowSearch& search, int64_t cost) {
+  if (cost <= search.limit - search.work) return false;
+  search.stopped = true;
+  search.step_not_taken = cost;
+  return true;
+}
+
+// Whether the search stops after a step: when the work has passed the limit.
+inline bool stops_after(RowSearch& search) {
+  search.stopped = search.work > search.limit;
+  return search.stopped;
+}
 
 inline bool any_open(const uint64_t* clash, int64_t words) {
   uint64_t free = 0;
@@ -114,6 +137,14 @@ DilationCosts dilation_costs(const RowSearch& search, const Pattern& pattern);
 // The dilation of least cost; on a tie, by cells, then by the table.
 RowMethod cheapest_dilation(const DilationCosts& costs);
 
+// The most that dilating the lock row by the pattern the given way can cost,
+// as the dilations count it; looked at before the dilation is made.
+int64_t dilation_bound(const RowSearch& search, const Pattern& pattern, RowMethod method);
+
+// How a run's pattern is dilated for its window: the forced way or the
+// cheapest.
+RowMethod window_method(const RowSearch& search, const Pattern& pattern);
+
 // The cheapest way to lay the pattern over the lock row for the live row
 // offsets: the cheapest dilation, or, when few column offsets are still
 // open, testing each. Counting the open ones goes only as far as that, and
@@ -121,7 +152,8 @@ RowMethod cheapest_dilation(const DilationCosts& costs);
 RowMethod choose_method(RowSearch& search, const Pattern& pattern, std::size_t live);
 
 // Tests the pattern at each column offset still open of the live row
-// offsets, one by one.
+// offsets, one by one: a row offset's tests once counted, and not when they
+// would pass the limit.
 void test_open_placements(RowSearch& search, const Pattern& pattern, std::size_t live);
 
 // The lock row dilated by pattern `index` the given way: the one kept for it when
@@ -139,7 +171,8 @@ void copy_dilation(RowSearch& search, std::size_t index, uint64_t* into);
 // the last.
 void open_row_offset(RowSearch& search, int64_t d, uint64_t past_span);
 
-// Pattern `index` laid over lock row j for the open row offsets it lies under.
+// Pattern `index` laid over lock row j for the open row offsets it lies
+// under, unless its dilation and ORs would take the work past the limit.
 void add_pattern(RowSearch& search, std::size_t index, int64_t j);
 
 // The leftmost open column offset of complete row offset d, if any: the row

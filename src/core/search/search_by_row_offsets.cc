@@ -46,12 +46,18 @@
 
 namespace {
 
-// Lock row j against every pattern, for the open row offsets it lies under.
+// Lock row j against every pattern, for the open row offsets it lies under,
+// until the work passes the limit.
 void add_lock_row(RowSearch& search, int64_t j) {
   const int64_t solid_cells = list_solid_cells(search);
   add_to_windows(search, j);
-  if (solid_cells == 0) return;
-  for (std::size_t index = 0; index < search.patterns->count; ++index) add_pattern(search, index, j);
+  if (solid_cells == 0 || search.stopped) return;
+  search.work += static_cast<int64_t>(search.patterns->count);
+  search.steps += static_cast<int64_t>(search.patterns->count);
+  for (std::size_t index = 0; index < search.patterns->count; ++index) {
+    add_pattern(search, index, j);
+    if (search.stopped || stops_after(search)) return;
+  }
 }
 
 // The storage of the search; false when it cannot be had.
@@ -90,7 +96,9 @@ bool make_storage(RowSearch& search) {
 void pack_lock_row(RowSearch& search, const Matrix& lock, int64_t j) {
   pack_solid(matrix_row(lock, static_cast<int32_t>(j)), search.teeth->first_col, search.row_bits,
              search.solid.get());
-  search.work += search.row_words;
+  // A word operation a cell packed, then the row compared and kept.
+  search.work += search.row_bits + 2 * search.row_words;
+  search.steps += search.row_bits + 2 * search.row_words;
   if (!std::equal(search.solid.get(), search.solid.get() + search.row_words, search.previous_solid.get())) {
     ++search.row_version;
     std::copy(search.solid.get(), search.solid.get() + search.row_words, search.previous_solid.get());
@@ -116,21 +124,31 @@ std::optional<Searched> search_by_row_offsets(const Matrix& lock, const Teeth& t
   search.row_bits = last.right + teeth.width;
   const int64_t last_tooth_row = teeth.key_rows[teeth.count - 1];
   search.ring_rows = static_cast<std::size_t>(last_tooth_row) + 1;
+  search.limit = work_limit;
   if (!make_storage(search)) return std::nullopt;
   plan_windows(search, choices.runs);
 
+  // Stopped, the search hands on the first row offset not complete; the
+  // row offsets from there are searched afresh by whoever goes on.
+  auto handed_on = [&](int64_t next_down) {
+    return Searched{.fit = std::nullopt,
+                    .next_down = std::max(start, next_down),
+                    .work = search.work,
+                    .steps = search.steps,
+                    .step_not_taken = search.step_not_taken};
+  };
   const uint64_t past_span = span % word_bits == 0 ? 0 : ~uint64_t{0} << (span % word_bits);
   for (int64_t j = start; j <= last.down + last_tooth_row; ++j) {
     if (j <= last.down) open_row_offset(search, j, past_span);
     pack_lock_row(search, lock, j);
     add_lock_row(search, j);
     const int64_t complete = j - last_tooth_row;
-    if (complete < start) continue;
-    if (const std::optional<Fit> fit = first_open_column(search, complete))
-      return Searched{.fit = fit, .work = search.work};
-    // The row offsets after this one are searched afresh by whoever goes on.
-    if (search.work > work_limit && complete < last.down)
-      return Searched{.fit = std::nullopt, .next_down = complete + 1, .work = search.work};
+    if (search.stopped) return handed_on(complete);
+    if (complete >= start)
+      if (const std::optional<Fit> fit = first_open_column(search, complete))
+        return Searched{.fit = fit, .work = search.work, .steps = search.steps};
+    if (search.work > work_limit && complete < last.down) return handed_on(complete + 1);
   }
-  return Searched{.fit = std::nullopt, .next_down = last.down + 1, .work = search.work};
+  return Searched{
+      .fit = std::nullopt, .next_down = last.down + 1, .work = search.work, .steps = search.steps};
 }

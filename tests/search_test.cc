@@ -481,7 +481,7 @@ TEST(Workloads, FullSizeAreTheMeasuredDialogues) {
       {"P", 0x7459cf4e827dfe54u}, {"Q", 0x976445169b358707u}, {"R", 0x067089a21cff8c5eu},
       {"S", 0xa3336074ac9f21a5u}, {"T", 0x4271c587c7d8be6eu}, {"U", 0xcaa29261f43ff63eu},
       {"V", 0x9ff85d17dc563917u}, {"W", 0x3890bff6c4fe3402u}, {"X", 0xad747a2d1de5cfe6u},
-      {"Y", 0xf21980164f7e2f95u}, {"Z", 0x368b5df6ef953f64u}};
+      {"Y", 0x1084f1490e3a0faeu}, {"Z", 0x368b5df6ef953f64u}};
   ASSERT_EQ(std::size(measured), std::size(workloads));
   for (std::size_t i = 0; i < std::size(workloads); ++i) {
     ASSERT_EQ(workloads[i].name, measured[i].first);

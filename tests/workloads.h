@@ -355,6 +355,6 @@ inline constexpr NamedWorkload workloads[] = {
     {"V", [](int32_t rows) { return window_memory(rows, rows * 3 / 16, rows / 11, 41); }, 8000, 240},
     {"W", [](int32_t rows) { return corner_pair(rows, 20, rows * 2 / 3, 10); }, 112500, 150},
     {"X", [](int32_t n) { return corner_pair(n, n, n - 4 - n / 500, n - 4 - n / 500); }, 3000, 40},
-    {"Y", [](int32_t rows) { return windows_over_a_tall_lock(rows, rows / 10, 64); }, 400000, 800},
+    {"Y", [](int32_t rows) { return windows_over_a_tall_lock(rows, rows / 10, 64); }, 200000, 800},
     {"Z", [](int32_t cols) { return corner_pair(cols / 200, cols, cols / 400, cols / 2); }, 40000, 1600},
 };

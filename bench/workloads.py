@@ -164,11 +164,12 @@ def main():
     if CPUS:
         print(f"keyfit and cat on processors {CPUS}")
     print(f"keyfit and cat in {pairs} alternating pairs, transcripts to tmpfs; 'over cat' is the median of the")
-    print("pairs' ratios; memory is keyfit's peak resident set, against the limits of twice the storage of the")
-    print("lock's and key's cells plus 16 MiB (limit) and, where the search goes to its transform, 12 times plus")
-    print("64 MiB (with tr.), and how many times the first it is; the plain build is timed once where it takes seconds")
-    print(f"{'workload':40} {'output':>8} {'keyfit':>9} {'cat':>8} {'over cat':>8} {'memory':>8} {'limit':>8} "
-          f"{'with tr.':>8} {'of limit':>8} {'plain':>9} {'checked against':>16}")
+    print("pairs' ratios, 'spread' the least and the greatest of them; memory is keyfit's peak resident set,")
+    print("against the limits of twice the storage of the lock's and key's cells plus 16 MiB (limit) and, where")
+    print("the search goes to its transform, 12 times plus 64 MiB (with tr.), and how many times the first it is;")
+    print("the plain build is timed once where it takes seconds")
+    print(f"{'workload':40} {'output':>8} {'keyfit':>9} {'cat':>8} {'over cat':>8} {'spread':>13} {'memory':>8} "
+          f"{'limit':>8} {'with tr.':>8} {'of limit':>8} {'plain':>9} {'checked against':>16}")
     folder_root = "/dev/shm" if os.path.isdir("/dev/shm") else None
     with tempfile.TemporaryDirectory(dir=folder_root) as folder:
         stdin_path = os.path.join(folder, "input")
@@ -225,7 +226,8 @@ def main():
             seconds = statistics.median(fast_times)
             shown = f"{seconds * 1000:6.1f} ms" if seconds < 10 else f"{seconds:7.2f} s"
             print(f"{name:40} {size:6.1f}MB {shown:>9} {statistics.median(cat_times) * 1000:5.1f} ms "
-                  f"{statistics.median(ratios):8.2f} {peak / 1024:5.1f} MB {limit_kb / 1024:5.1f} MB "
+                  f"{statistics.median(ratios):8.2f} {min(ratios):6.2f}-{max(ratios):6.2f} "
+                  f"{peak / 1024:5.1f} MB {limit_kb / 1024:5.1f} MB "
                   f"{transform_limit_kb / 1024:5.0f} MB {peak / limit_kb:8.2f} {plain_ms:>9} {checked:>16}", flush=True)
 
 

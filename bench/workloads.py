@@ -135,7 +135,7 @@ def runs(only, sides):
     for name, plain_is_quick in WORKLOADS:
         first = name.split()[0]
         label = " ".join(w for w in name.split()[:4] if not any(ch.isdigit() for ch in w[1:]))
-        for size in (v.split("@")[1] for v in sorted(only, key=len) if v.startswith(first + "@")):
+        for size in sorted((v.split("@")[1] for v in only if v.startswith(first + "@")), key=int):
             yield f"{label} at {size}", [first, size], plain_is_quick
         if only and first not in only:
             continue

@@ -8,12 +8,33 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/search/bit_rows.h"
 #include "core/search/row_search.h"
 #include "core/search/search_cost.h"
 #include "core/search/search_parts.h"
 #include "text/storage.h"
 
 namespace {
+
+// The lock row dilated by pattern `index`, the forced way or the cheapest,
+// into `into`.
+void copy_dilation(RowSearch& search, std::size_t index, uint64_t* into) {
+  const Pattern& pattern = search.patterns->list[index];
+  if (search.solid_count == 0) {
+    std::fill(into, into + search.span_words, uint64_t{0});
+    return;
+  }
+  if (pattern.lone_tooth >= 0) {
+    std::fill(into, into + search.span_words, uint64_t{0});
+    or_from_row(into, search.span_words, search.solid.get(), pattern.lone_tooth);
+    return;
+  }
+  RowMethod method = search.forced;
+  if (method == RowMethod::chosen || method == RowMethod::each_open_placement)
+    method = cheapest_dilation(dilation_costs(search, pattern));
+  const uint64_t* dilation = dilation_of(search, index, pattern, method);
+  std::copy(dilation, dilation + search.span_words, into);
+}
 
 // Lock row j into place `place` of the window's block, and into its prefix
 // OR; only a row with a solid cell is stored.

@@ -137,17 +137,6 @@ void dilate_by_runs(RowSearch& search, const Pattern& pattern, uint64_t* into) {
   search.steps += runs * search.span_words + long_runs * n + doublings * 2 * n;
 }
 
-// Open column offsets of one row offset, counted up to limit + 1; the words
-// read into `words_read`.
-int64_t count_open(const uint64_t* clash, int64_t words, int64_t limit, int64_t& words_read) {
-  int64_t open = 0;
-  int64_t w = 0;
-  for (; w < words && open <= limit; ++w)
-    for (uint64_t free = ~clash[w]; free != 0 && open <= limit; free &= free - 1) ++open;
-  words_read += w;
-  return open;
-}
-
 }  // namespace
 
 // ORs the lock row dilated by the pattern into `into`: bit r set when some
@@ -160,68 +149,6 @@ void dilate(RowSearch& search, const Pattern& pattern, RowMethod method, uint64_
     dilate_by_table(search, pattern, into);
   else
     dilate_by_runs(search, pattern, into);
-}
-
-// The lock row's solid cells, listed for the method that lays a shifted row
-// of teeth at each; their number.
-int64_t list_solid_cells(RowSearch& search) {
-  search.solid_count = 0;
-  for (int64_t w = 0; w < search.row_words; ++w)
-    for (uint64_t bits = search.solid[w]; bits != 0; bits &= bits - 1)
-      search.solid_cells[search.solid_count++] = static_cast<int32_t>(w * word_bits + std::countr_zero(bits));
-  search.work += search.row_words + search.solid_count;
-  search.steps += search.row_words + search.solid_count;
-  return search.solid_count;
-}
-
-DilationCosts dilation_costs(const RowSearch& search, const Pattern& pattern) {
-  // The table is built at most once a lock row, for all patterns: each bears
-  // a share of it.
-  const int64_t table_share = table_entries * search.row_words / static_cast<int64_t>(search.patterns->count);
-  return {
-      .by_cells = search.solid_count * (pattern.end_reversed - pattern.first_reversed + 2 + call_cost),
-      .by_table = !search.table ? INT64_MAX
-                                : static_cast<int64_t>(pattern.byte_count) * search.span_words +
-                                      (search.entries_version == search.row_version ? 0 : table_share),
-      .by_runs = pattern.run_steps * (search.row_words + call_cost),
-  };
-}
-
-// The whole table when this lock row has none of its entries yet.
-int64_t dilation_bound(const RowSearch& search, const Pattern& pattern, RowMethod method) {
-  const int64_t fill = search.span_words;
-  if (method == RowMethod::each_solid_cell)
-    return fill + search.solid_count * (pattern.end_reversed - pattern.first_reversed + 2 + call_cost);
-  if (method == RowMethod::byte_table && search.table)
-    return fill + static_cast<int64_t>(pattern.byte_count) * (search.span_words + 1) +
-           (search.entries_version == search.row_version ? 0 : table_entries * search.row_words);
-  return fill + pattern.run_steps * (2 * search.row_words + search.span_words + call_cost);
-}
-
-// The dilation of least cost; on a tie, by cells, then by the table.
-RowMethod cheapest_dilation(const DilationCosts& costs) {
-  if (costs.by_cells <= costs.by_table && costs.by_cells <= costs.by_runs) return RowMethod::each_solid_cell;
-  return costs.by_table <= costs.by_runs ? RowMethod::byte_table : RowMethod::runs_of_teeth;
-}
-
-// The cheapest way to lay the pattern over the lock row for the live row
-// offsets: the cheapest dilation, or, when few column offsets are still
-// open, testing each. Counting the open ones goes only as far as that, and
-// not at all when a dilation is cheap anyway.
-RowMethod choose_method(RowSearch& search, const Pattern& pattern, std::size_t live) {
-  const DilationCosts costs = dilation_costs(search, pattern);
-  const int64_t cheapest = std::min({costs.by_cells, costs.by_table, costs.by_runs});
-  const int64_t limit = (cheapest + static_cast<int64_t>(live) * search.span_words) /
-                        (pattern.end_word - pattern.first_word + 1);
-  int64_t open_total = limit < open_count_floor ? limit + 1 : 0;
-  int64_t words_read = 0;
-  for (std::size_t i = 0; i < live && open_total <= limit; ++i)
-    open_total += count_open(clash_row(search, search.live_slots[i]), search.span_words, limit - open_total,
-                             words_read);
-  search.work += words_read + std::min(open_total, limit + 1);
-  search.steps += words_read + std::min(open_total, limit + 1);
-  if (open_total <= limit) return RowMethod::each_open_placement;
-  return cheapest_dilation(costs);
 }
 
 // Tests the pattern at each column offset still open of the live row
@@ -269,32 +196,4 @@ const uint64_t* dilation_of(RowSearch& search, std::size_t index, const Pattern&
     search.kept_version[index] = search.row_version;
   }
   return kept;
-}
-
-// The lock row dilated by pattern `index`, the forced way or the cheapest,
-// into `into`.
-RowMethod window_method(const RowSearch& search, const Pattern& pattern) {
-  const RowMethod method = search.forced;
-  if (method == RowMethod::chosen || method == RowMethod::each_open_placement)
-    return cheapest_dilation(dilation_costs(search, pattern));
-  return method;
-}
-
-void copy_dilation(RowSearch& search, std::size_t index, uint64_t* into) {
-  const Pattern& pattern = search.patterns->list[index];
-  search.work += search.span_words;
-  search.steps += search.span_words;
-  if (search.solid_count == 0) {
-    std::fill(into, into + search.span_words, uint64_t{0});
-    return;
-  }
-  if (pattern.lone_tooth >= 0) {
-    std::fill(into, into + search.span_words, uint64_t{0});
-    or_from_row(into, search.span_words, search.solid.get(), pattern.lone_tooth);
-    search.work += search.span_words;
-    search.steps += search.span_words;
-    return;
-  }
-  const uint64_t* dilation = dilation_of(search, index, pattern, window_method(search, pattern));
-  std::copy(dilation, dilation + search.span_words, into);
 }

@@ -8,12 +8,43 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/search/bit_rows.h"
 #include "core/search/row_search.h"
 #include "core/search/search_cost.h"
 #include "core/search/search_parts.h"
 #include "text/storage.h"
 
 namespace {
+
+// How a run's pattern is dilated for its window: the forced way or the
+// cheapest.
+RowMethod window_method(const RowSearch& search, const Pattern& pattern) {
+  const RowMethod method = search.forced;
+  if (method == RowMethod::chosen || method == RowMethod::each_open_placement)
+    return cheapest_dilation(dilation_costs(search, pattern));
+  return method;
+}
+
+// The lock row dilated by pattern `index`, the forced way or the cheapest,
+// into `into`.
+void copy_dilation(RowSearch& search, std::size_t index, uint64_t* into) {
+  const Pattern& pattern = search.patterns->list[index];
+  search.work += search.span_words;
+  search.steps += search.span_words;
+  if (search.solid_count == 0) {
+    std::fill(into, into + search.span_words, uint64_t{0});
+    return;
+  }
+  if (pattern.lone_tooth >= 0) {
+    std::fill(into, into + search.span_words, uint64_t{0});
+    or_from_row(into, search.span_words, search.solid.get(), pattern.lone_tooth);
+    search.work += search.span_words;
+    search.steps += search.span_words;
+    return;
+  }
+  const uint64_t* dilation = dilation_of(search, index, pattern, window_method(search, pattern));
+  std::copy(dilation, dilation + search.span_words, into);
+}
 
 // Lock row j into place `place` of the window's block, and into its prefix
 // OR; only a row with a solid cell is stored.

@@ -121,35 +121,44 @@ struct DilationCosts {
   int64_t by_cells, by_table, by_runs;
 };
 
+inline DilationCosts dilation_costs(const RowSearch& search, const Pattern& pattern) {
+  // The table is built at most once a lock row, for all patterns: each bears
+  // a share of it.
+  const int64_t table_share = table_entries * search.row_words / static_cast<int64_t>(search.patterns->count);
+  return {
+      .by_cells = search.solid_count * (pattern.end_reversed - pattern.first_reversed + 2 + call_cost),
+      .by_table = !search.table ? INT64_MAX
+                                : static_cast<int64_t>(pattern.byte_count) * search.span_words +
+                                      (search.entries_version == search.row_version ? 0 : table_share),
+      .by_runs = pattern.run_steps * (search.row_words + call_cost),
+  };
+}
+
+// The dilation of least cost; on a tie, by cells, then by the table.
+inline RowMethod cheapest_dilation(const DilationCosts& costs) {
+  if (costs.by_cells <= costs.by_table && costs.by_cells <= costs.by_runs) return RowMethod::each_solid_cell;
+  return costs.by_table <= costs.by_runs ? RowMethod::byte_table : RowMethod::runs_of_teeth;
+}
+
+// The most that dilating the lock row by the pattern the given way can cost,
+// as the dilations count it (the whole table when this lock row has none of
+// its entries yet); looked at before the dilation is made.
+inline int64_t dilation_bound(const RowSearch& search, const Pattern& pattern, RowMethod method) {
+  const int64_t fill = search.span_words;
+  if (method == RowMethod::each_solid_cell)
+    return fill + search.solid_count * (pattern.end_reversed - pattern.first_reversed + 2 + call_cost);
+  if (method == RowMethod::byte_table && search.table)
+    return fill + static_cast<int64_t>(pattern.byte_count) * (search.span_words + 1) +
+           (search.entries_version == search.row_version ? 0 : table_entries * search.row_words);
+  return fill + pattern.run_steps * (2 * search.row_words + search.span_words + call_cost);
+}
+
 // The dilations (row_offset_dilations.cc).
 
 // ORs the lock row dilated by the pattern into `into`: bit r set when some
 // tooth of the pattern at column offset r lies over a solid cell. The byte
 // table, when it cannot be had, gives way to the runs of teeth.
 void dilate(RowSearch& search, const Pattern& pattern, RowMethod method, uint64_t* into);
-
-// The lock row's solid cells, listed for the method that lays a shifted row
-// of teeth at each; their number.
-int64_t list_solid_cells(RowSearch& search);
-
-DilationCosts dilation_costs(const RowSearch& search, const Pattern& pattern);
-
-// The dilation of least cost; on a tie, by cells, then by the table.
-RowMethod cheapest_dilation(const DilationCosts& costs);
-
-// The most that dilating the lock row by the pattern the given way can cost,
-// as the dilations count it; looked at before the dilation is made.
-int64_t dilation_bound(const RowSearch& search, const Pattern& pattern, RowMethod method);
-
-// How a run's pattern is dilated for its window: the forced way or the
-// cheapest.
-RowMethod window_method(const RowSearch& search, const Pattern& pattern);
-
-// The cheapest way to lay the pattern over the lock row for the live row
-// offsets: the cheapest dilation, or, when few column offsets are still
-// open, testing each. Counting the open ones goes only as far as that, and
-// not at all when a dilation is cheap anyway.
-RowMethod choose_method(RowSearch& search, const Pattern& pattern, std::size_t live);
 
 // Tests the pattern at each column offset still open of the live row
 // offsets, one by one: a row offset's tests once counted, and not when they
@@ -161,24 +170,11 @@ void test_open_placements(RowSearch& search, const Pattern& pattern, std::size_t
 // there is room).
 const uint64_t* dilation_of(RowSearch& search, std::size_t index, const Pattern& pattern, RowMethod method);
 
-// The lock row dilated by pattern `index`, the forced way or the cheapest,
-// into `into`.
-void copy_dilation(RowSearch& search, std::size_t index, uint64_t* into);
-
 // The ring of masks (row_offset_ring.cc).
 
-// Row offset d enters the ring with no column offset clashing but those past
-// the last.
-void open_row_offset(RowSearch& search, int64_t d, uint64_t past_span);
-
-// Pattern `index` laid over lock row j for the open row offsets it lies
-// under, unless its dilation and ORs would take the work past the limit.
-void add_pattern(RowSearch& search, std::size_t index, int64_t j);
-
-// The leftmost open column offset of complete row offset d, if any: the row
-// offsets complete in order, so the first found is the first fit of
-// search.h.
-std::optional<Fit> first_open_column(RowSearch& search, int64_t d);
+// Lock row j against every pattern, for the open row offsets it lies under,
+// until the work passes the limit.
+void add_lock_row(RowSearch& search, int64_t j);
 
 // The windows (row_offset_windows.cc).
 

@@ -190,8 +190,8 @@ Placement search_with_choices(const Matrix& lock, const Matrix& key, Orientation
             : std::min(row_offsets_at_most,
                        placement_budget(lock.rows, static_cast<int64_t>(words_for(lock.cols))));
     const int64_t placements_limit = choices.transform == TransformUse::at_once ? INT64_MAX : transform_at;
-    const std::optional<Searched> by_placements =
-        search_by_placements(lock, teeth, last, budget, placements_limit - std::min(placements_limit, spent.work));
+    const std::optional<Searched> by_placements = search_by_placements(
+        lock, teeth, last, budget, placements_limit - std::min(placements_limit, spent.work));
     if (!by_placements) return by_cells(SearchKind::placements);
     spent.steps += by_placements->steps;
     spent.work += by_placements->work;
@@ -205,7 +205,8 @@ Placement search_with_choices(const Matrix& lock, const Matrix& key, Orientation
   // row search's own bound says it would; else the row search until its
   // work passes the limit, then the transform. Where the transform cannot
   // search, the rest is searched a row offset at a time.
-  const int64_t row_bound = row_offsets_cost(teeth, patterns, last, lock.rows, start, choices.runs, spent.steps);
+  const int64_t row_bound =
+      row_offsets_cost(teeth, patterns, last, lock.rows, start, choices.runs, spent.steps);
   if (report) report->row_offsets_bound = row_bound;
   const int64_t row_work = spent.work >= transform_at ? 0 : transform_at - spent.work;
   const bool at_once = row_work == 0 || (choices.transform == TransformUse::chosen && row_bound > row_work);

@@ -76,14 +76,16 @@ std::optional<Searched> search_by_placements(const Matrix& lock, const Teeth& te
                                                        static_cast<int64_t>(teeth.count));
   std::size_t blocking = 0;
   for (int32_t down = 0; down <= last.down; ++down) {
-    if (work > work_limit) return Searched{.fit = std::nullopt, .next_down = down, .work = work, .steps = steps};
+    if (work > work_limit)
+      return Searched{.fit = std::nullopt, .next_down = down, .work = work, .steps = steps};
     pack_solid_row(lock, window, down + window_rows - 1);
     work += lock.cols;
     budget += lock.cols;
     steps += lock.cols;
     const std::size_t top_slot = static_cast<std::size_t>(down) % window.rows;
     for (int64_t right = 0; right <= last.right; ++right) {
-      if (work > budget) return Searched{.fit = std::nullopt, .next_down = down, .work = work, .steps = steps};
+      if (work > budget)
+        return Searched{.fit = std::nullopt, .next_down = down, .work = work, .steps = steps};
       budget += per_placement;
       const int64_t first_col = right + teeth.first_col;
       std::size_t i = blocking;

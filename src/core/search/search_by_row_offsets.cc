@@ -33,6 +33,7 @@
 // Performance-critical: benchmark before changing, with the commands at the
 // top of search.cc.
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -45,20 +46,6 @@
 #include "text/storage.h"
 
 namespace {
-
-// Lock row j against every pattern, for the open row offsets it lies under,
-// until the work passes the limit.
-void add_lock_row(RowSearch& search, int64_t j) {
-  const int64_t solid_cells = list_solid_cells(search);
-  add_to_windows(search, j);
-  if (solid_cells == 0 || search.stopped) return;
-  search.work += static_cast<int64_t>(search.patterns->count);
-  search.steps += static_cast<int64_t>(search.patterns->count);
-  for (std::size_t index = 0; index < search.patterns->count; ++index) {
-    add_pattern(search, index, j);
-    if (search.stopped || stops_after(search)) return;
-  }
-}
 
 // The storage of the search; false when it cannot be had.
 bool make_storage(RowSearch& search) {
@@ -103,6 +90,34 @@ void pack_lock_row(RowSearch& search, const Matrix& lock, int64_t j) {
     ++search.row_version;
     std::copy(search.solid.get(), search.solid.get() + search.row_words, search.previous_solid.get());
   }
+}
+
+// Row offset d enters the ring with no column offset clashing but those past
+// the last.
+void open_row_offset(RowSearch& search, int64_t d, uint64_t past_span) {
+  const std::size_t slot = static_cast<std::size_t>(d) % search.ring_rows;
+  uint64_t* clash = clash_row(search, slot);
+  std::fill(clash, clash + search.span_words, uint64_t{0});
+  clash[search.span_words - 1] = past_span;
+  search.open[slot] = 1;
+  search.work += search.span_words;
+  search.steps += search.span_words;
+}
+
+// The leftmost open column offset of complete row offset d, if any: the row
+// offsets complete in order, so the first found is the first fit of
+// search.h.
+std::optional<Fit> first_open_column(RowSearch& search, int64_t d) {
+  const std::size_t slot = static_cast<std::size_t>(d) % search.ring_rows;
+  if (!search.open[slot]) return std::nullopt;
+  const uint64_t* clash = clash_row(search, slot);
+  search.work += search.span_words;
+  search.steps += search.span_words;
+  for (int64_t w = 0; w < search.span_words; ++w)
+    if (~clash[w] != 0)
+      return Fit{.right = static_cast<int32_t>(w * word_bits + std::countr_zero(~clash[w])),
+                 .down = static_cast<int32_t>(d)};
+  return std::nullopt;
 }
 
 }  // namespace

@@ -134,9 +134,9 @@ std::optional<Searched> search_by_placements(const Matrix& lock, const Teeth& te
 // All placements of a row offset at once, from row offset `start` on, until
 // the work passes `work_limit` word operations: looked at after each
 // pattern and run laid over a lock row, and before each dilation that would
-// pass it; it then hands on the first row offset not complete. With the method and the runs of the choices other than
-// chosen, laying every pattern and run that way. For a key with a tooth,
-// both last offsets at least 0 and 0 <= start <= last down + 1.
+// pass it; it then hands on the first row offset not complete. With the method and the runs of the choices
+// other than chosen, laying every pattern and run that way. For a key with a tooth, both last offsets at
+// least 0 and 0 <= start <= last down + 1.
 std::optional<Searched> search_by_row_offsets(const Matrix& lock, const Teeth& teeth,
                                               const Patterns& patterns, LastOffsets last, int64_t start,
                                               int64_t work_limit, SearchChoices choices);

@@ -50,12 +50,24 @@ LastOffsets last_offsets(const Matrix& lock, const Matrix& key, Orientation turn
 // Checked before any loop: with one range negative the other can run to 2^32.
 bool has_placements(LastOffsets last) { return last.down >= 0 && last.right >= 0; }
 
+// The work and steps of the searches so far, and the report of them when
+// one is asked for.
+struct Spent {
+  SearchReport* report;
+  int64_t work = 0, steps = 0;
+};
+
+// Steps of a loop of the chooser's own, counted as work too.
+void spend(Spent& spent, int64_t steps) {
+  spent.steps += steps;
+  spent.work += steps;
+}
+
 // What the search a row offset at a time costs from row offset `start` on
 // with no row offset dropped early: little for keys of few distinct rows,
-// which share their dilations, and of long runs of equal rows. The steps of
-// its own loops into `steps`.
+// which share their dilations, and of long runs of equal rows.
 int64_t row_offsets_cost(const Teeth& teeth, const Patterns& patterns, LastOffsets last, int32_t lock_rows,
-                         int64_t start, RowRuns runs, int64_t& steps) {
+                         int64_t start, RowRuns runs, Spent& spent) {
   const int64_t span_words = static_cast<int64_t>(words_for(last.right + 1));
   const int64_t words = row_words(span_words, static_cast<int64_t>(teeth.words_per_row));
   int64_t dilations = 0;
@@ -69,17 +81,17 @@ int64_t row_offsets_cost(const Teeth& teeth, const Patterns& patterns, LastOffse
     each_row_offset += laid_as_window(length, runs) ? window_update_cost * span_words
                                                     : length * (clash_update_cost * span_words + call_cost);
   }
-  steps += static_cast<int64_t>(patterns.count + teeth.count);
+  spend(spent, static_cast<int64_t>(patterns.count + teeth.count));
   return dilations * (lock_rows - start) + (last.down + 1 - start) * each_row_offset;
 }
 
 // The least the search placement by placement can cost: one row test a
 // placement.
-int64_t least_placements_cost(const Teeth& teeth, LastOffsets last, int64_t& steps) {
+int64_t least_placements_cost(const Teeth& teeth, LastOffsets last, Spent& spent) {
   int64_t cheapest_test = INT64_MAX;
   for (std::size_t i = 0; i < teeth.count; ++i)
     cheapest_test = std::min<int64_t>(cheapest_test, row_test_cost(teeth, i));
-  steps += static_cast<int64_t>(teeth.count);
+  spend(spent, static_cast<int64_t>(teeth.count));
   return (last.down + 1) * (last.right + 1) * cheapest_test;
 }
 
@@ -93,13 +105,6 @@ int64_t transform_limit(const Matrix& lock, TransformUse use, SharedLock& shared
   const int64_t cost = transform_cost(lock.rows, lock.cols, lock_transform_made(shared));
   return cost > INT64_MAX / transform_work_ratio ? INT64_MAX : cost * transform_work_ratio;
 }
-
-// The work and steps of the searches so far, and the report of them when
-// one is asked for.
-struct Spent {
-  SearchReport* report;
-  int64_t work = 0, steps = 0;
-};
 
 void note_handover(Spent& spent, SearchKind from, SearchKind to, int64_t next_down, int64_t step_not_taken) {
   SearchReport* report = spent.report;
@@ -158,32 +163,29 @@ Placement search_with_choices(const Matrix& lock, const Matrix& key, Orientation
     // Every cell of the key at every placement left, at most.
     const int64_t cells =
         (last.down + 1 - start) * (last.right + 1) * turned_rows(key, turn) * turned_cols(key, turn);
-    spent.steps += cells;
-    spent.work += cells;
+    spend(spent, cells);
     return answered(spent, SearchKind::cells, placement_of(fit));
   };
   Teeth teeth;
   const bool packed = pack_teeth(key, turn, teeth);
-  spent.steps += teeth.steps;
-  spent.work += teeth.steps;
+  spend(spent, teeth.steps);
   if (!packed) return by_cells(SearchKind::none);
   if (teeth.count == 0) return answered(spent, SearchKind::none, {.right = 0, .down = 0});
   // From here the key has a tooth, so both its sizes are at least 1 and both
   // last offsets lie below the lock's sizes.
   Patterns patterns;
   const bool found = find_patterns(teeth, patterns);
-  spent.steps += patterns.steps;
-  spent.work += patterns.steps;
+  spend(spent, patterns.steps);
   if (!found) return by_cells(SearchKind::none);
 
   // Placement by placement first, unless a row offset at a time costs less
   // even so; never for longer than a row offset at a time would take, nor
   // past the handover to the transform.
   const int64_t row_offsets_at_most =
-      row_offsets_cost(teeth, patterns, last, lock.rows, 0, choices.runs, spent.steps);
+      row_offsets_cost(teeth, patterns, last, lock.rows, 0, choices.runs, spent);
   const int64_t transform_at = transform_limit(lock, choices.transform, shared);
   if (report) report->transform_limit = transform_at;
-  if (choices.budget >= 0 || row_offsets_at_most >= least_placements_cost(teeth, last, spent.steps)) {
+  if (choices.budget >= 0 || row_offsets_at_most >= least_placements_cost(teeth, last, spent)) {
     const int64_t budget =
         choices.budget >= 0
             ? choices.budget
@@ -206,7 +208,7 @@ Placement search_with_choices(const Matrix& lock, const Matrix& key, Orientation
   // work passes the limit, then the transform. Where the transform cannot
   // search, the rest is searched a row offset at a time.
   const int64_t row_bound =
-      row_offsets_cost(teeth, patterns, last, lock.rows, start, choices.runs, spent.steps);
+      row_offsets_cost(teeth, patterns, last, lock.rows, start, choices.runs, spent);
   if (report) report->row_offsets_bound = row_bound;
   const int64_t row_work = spent.work >= transform_at ? 0 : transform_at - spent.work;
   const bool at_once = row_work == 0 || (choices.transform == TransformUse::chosen && row_bound > row_work);

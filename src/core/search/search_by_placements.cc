@@ -27,6 +27,7 @@
 //
 // Performance-critical: benchmark before changing, with the commands at the
 // top of search.cc.
+#include <algorithm>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -78,6 +79,8 @@ std::optional<Searched> search_by_placements(const Matrix& lock, const Teeth& te
   for (int32_t down = 0; down <= last.down; ++down) {
     if (work > work_limit)
       return Searched{.fit = std::nullopt, .next_down = down, .work = work, .steps = steps};
+    // So that the work passes the limit by one row offset's budget at most.
+    budget = std::min(budget, work_limit);
     pack_solid_row(lock, window, down + window_rows - 1);
     work += lock.cols;
     budget += lock.cols;

@@ -81,3 +81,38 @@ constexpr int64_t transform_point_levels = 4;
 // as much: measured 0.37 to 0.54 ns for locks of 20 x 200000, 20 x 450000
 // and 112500 x 20.
 constexpr int64_t transform_cache_points = 32768;
+
+// What one search costs, whatever the key. The placements' budget and the
+// row search's work hand over to the transform once they pass its limit,
+// transform_work_ratio times a call's cost (twice a transform when the
+// lock's is not made yet), and the transform then costs one call more; the
+// key's packing reads each of its cells a few times. So the steps that the
+// loops of one search take, and the work it counts, stay within this many
+// times the transform's cost with the lock's own (transform_cost(R, C,
+// false)) and the lock's cells, R C; SearchWork.StepsWithinTheBound holds
+// every search to it. Only with the transform forced off, or where it cannot
+// be used, is the row search's own bound the limit.
+constexpr int64_t steps_bound_factor = 4;
+constexpr int64_t search_steps_bound(int64_t lock_cells, int64_t transform_with_lock) {
+  return steps_bound_factor * (transform_with_lock + lock_cells);
+}
+
+// The row search looks at its limit after each pattern and run it lays over
+// a lock row, and before each dilation, OR and test that would pass it; so it
+// hands over at most this much past the limit, for a lock row of C cells, a
+// key of h tooth rows and W words over the column offsets: what one lock row
+// costs apart from those steps (its packing, its solid cells listed, the walk
+// of the key rows and runs, the open placements counted and the table
+// entries made past a pattern's share).
+constexpr int64_t row_handover_overshoot(int64_t lock_cols, int64_t tooth_rows, int64_t span_words) {
+  return 4 * lock_cols + 4 * tooth_rows * (span_words + 2) + table_entries * (span_words + lock_cols / 64 + 3);
+}
+
+// The search placement by placement looks at the limit before each row
+// offset, and caps its budget there: it hands over at most one row offset's
+// budget past it, for c column offsets and a key of h tooth rows of at most
+// L words.
+constexpr int64_t placements_handover_overshoot(int64_t lock_cols, int64_t column_offsets, int64_t tooth_rows,
+                                                int64_t tooth_words) {
+  return lock_cols + (column_offsets * tests_per_placement + tooth_rows) * (tooth_words + test_cost);
+}

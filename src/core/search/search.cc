@@ -15,11 +15,16 @@
 // cost is bounded whatever the lock. A key of so few distinct rows that the
 // search a row offset at a time costs less, even with no row offset dropped
 // early, than one row test a placement is searched that way from the start.
-// Once the work of both passes what the search by transform would cost for
-// the row offsets not yet searched, those are handed to it, whose cost
-// depends on the lock's size alone. A search that cannot have its storage
-// says so, and the rest is searched cell by cell (the transform's: the others
-// go on).
+// Once the work of both passes transform_work_ratio times what a call of the
+// search by transform costs (a transform of the whole grid, from whichever
+// row offset it starts), the row offsets from the first not complete are
+// handed to it, whose cost depends on the lock's size alone; at once where
+// the row search's own bound for the rest already passes that. So one
+// search's steps stay within 4 (T + R C), T the transform's cost with the
+// lock's own (steps_bound_factor of search_cost.h). A search that cannot
+// have its storage says so, and the rest is searched cell by cell (the
+// transform's: the others go on). Every loop adds its trips to the steps
+// and its formula to the work; search_tuning.h reports both.
 //
 // Performance-critical: benchmark before changing, and keep callgrind on
 // workloads 1-3 within 2% (release build):
@@ -207,8 +212,7 @@ Placement search_with_choices(const Matrix& lock, const Matrix& key, Orientation
   // row search's own bound says it would; else the row search until its
   // work passes the limit, then the transform. Where the transform cannot
   // search, the rest is searched a row offset at a time.
-  const int64_t row_bound =
-      row_offsets_cost(teeth, patterns, last, lock.rows, start, choices.runs, spent);
+  const int64_t row_bound = row_offsets_cost(teeth, patterns, last, lock.rows, start, choices.runs, spent);
   if (report) report->row_offsets_bound = row_bound;
   const int64_t row_work = spent.work >= transform_at ? 0 : transform_at - spent.work;
   const bool at_once = row_work == 0 || (choices.transform == TransformUse::chosen && row_bound > row_work);

@@ -2,15 +2,23 @@
 // are tested together, as the OR over the key's tooth rows of the lock row
 // under each, dilated by it.
 //
-// Cost, in word operations, for a lock of R rows, a key whose teeth span h
-// rows and w columns, P row offsets and W words over the column offsets: at
-// most 256 R (W + w/64 + 3) + P h (w/8 + 3) W (a table of 256 entries of a
-// lock row, each W + w/64 + 3 words with the spare ones of search_cost.h, at
-// most once a lock row; then for each row offset and tooth row, a dilation
-// read from the table a byte of teeth at a time and ORed in, 2 W more). Each
-// lock row is packed once. A run of n equal key rows laid as one window (see
-// add_to_windows) takes the place of its n rows in the h: for each lock row,
-// one dilation and at most 8 W more, whatever n is, or 8 R W a run.
+// Cost, in word operations, for a lock of R rows and C columns, a key whose
+// teeth span h rows and w columns, P row offsets and W words over the column
+// offsets: at most 256 R (W + w/64 + 3) + P h (w/8 + 4) (W + 1) (a table of
+// 256 entries of a lock row, each W + w/64 + 3 words with the spare ones of
+// search_cost.h, at most once a lock row; then for each row offset and tooth
+// row, a dilation read from the table a byte of teeth at a time into a row
+// cleared first, and ORed in, 2 W more), and R (2 C + 3 h) + 3 R (W + w/64
+// + 3) for what each lock row costs whatever is open (packed once, a word
+// operation a cell, its solid cells listed, the walk of the key's rows and
+// runs). A run of n equal key rows laid as one window (see add_to_windows)
+// takes the place of its n rows in the h: for each lock row, one dilation
+// and at most 8 W more, whatever n is, or 8 R W a run.
+//
+// Each step adds its loops' trips to the steps and its formula to the work
+// where it is taken; the limit is looked at after each pattern and run laid
+// over a lock row, and before each step that would pass it, so the search
+// hands over within one lock row's fixed work past it (search_cost.h).
 //
 // This is the Shift-Or idea of bit-parallel string matching (a mask of the
 // offsets that fail, made by shifting and ORing), in two dimensions and

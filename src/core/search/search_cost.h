@@ -87,11 +87,11 @@ constexpr int64_t transform_cache_points = 32768;
 // transform_work_ratio times a call's cost (twice a transform when the
 // lock's is not made yet), and the transform then costs one call more; the
 // key's packing reads each of its cells a few times. So the steps that the
-// loops of one search take, and the work it counts, stay within this many
-// times the transform's cost with the lock's own (transform_cost(R, C,
-// false)) and the lock's cells, R C; SearchWork.StepsWithinTheBound holds
-// every search to it. Only with the transform forced off, or where it cannot
-// be used, is the row search's own bound the limit.
+// loops of one search take stay within this many times the transform's cost
+// T with the lock's own (transform_cost(R, C, false)) and the lock's cells:
+// 4 (T + R C); tests/search_work.h holds every search to it. Only with the
+// transform forced off, or where it cannot be used, is the row search's own
+// bound the limit.
 constexpr int64_t steps_bound_factor = 4;
 constexpr int64_t search_steps_bound(int64_t lock_cells, int64_t transform_with_lock) {
   return steps_bound_factor * (transform_with_lock + lock_cells);
@@ -105,7 +105,8 @@ constexpr int64_t search_steps_bound(int64_t lock_cells, int64_t transform_with_
 // of the key rows and runs, the open placements counted and the table
 // entries made past a pattern's share).
 constexpr int64_t row_handover_overshoot(int64_t lock_cols, int64_t tooth_rows, int64_t span_words) {
-  return 4 * lock_cols + 4 * tooth_rows * (span_words + 2) + table_entries * (span_words + lock_cols / 64 + 3);
+  return 4 * lock_cols + 4 * tooth_rows * (span_words + 2) +
+         table_entries * (span_words + lock_cols / 64 + 3);
 }
 
 // The search placement by placement looks at the limit before each row

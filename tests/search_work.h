@@ -6,6 +6,7 @@
 // comes where the limit puts it.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -79,9 +80,11 @@ struct Documented {
 };
 
 inline Documented documented(const Matrix& lock, const Matrix& key, Orientation turn) {
+  // A lock without cells has no placement, and nothing is spent on it.
+  if (lock.rows < 1 || lock.cols < 1) return {};
   const int64_t transform = transform_cost(lock.rows, lock.cols, false);
   const int64_t key_rows = turned_rows(key, turn), key_cols = turned_cols(key, turn);
-  const int64_t column_offsets = int64_t{lock.cols} - key_cols + 1;
+  const int64_t column_offsets = std::max<int64_t>(0, int64_t{lock.cols} - key_cols + 1);
   const int64_t span_words = static_cast<int64_t>(words_for(column_offsets));
   return {.limit = transform_work_ratio * transform,
           .steps_bound = search_steps_bound(int64_t{lock.rows} * lock.cols, transform),

@@ -22,6 +22,28 @@ using search_work::fault_in;
 using search_work::strategies;
 using search_work::Strategy;
 
+// Sizes of 0 or less have no cells: a key of them fits at once, and nothing
+// is read, whatever the other sizes (as the dialogue may be given them).
+TEST(SearchWork, SizesWithoutCellsSpendNothing) {
+  struct Case {
+    const char* name;
+    int32_t lock_rows, lock_cols, key_rows, key_cols;
+  };
+  const Case cases[] = {{"negative sizes all round", 3, INT32_MIN, INT32_MIN, INT32_MIN},
+                        {"key of no rows", 4, 5, 0, 7},
+                        {"key of negative width", 4, 5, 2, -3},
+                        {"lock of no cells", 0, 0, 1, 1}};
+  for (const Case& c : cases) {
+    const Matrix lock = *make_matrix(c.lock_rows, c.lock_cols), key = *make_matrix(c.key_rows, c.key_cols);
+    EXPECT_EQ(disagreement(lock, key), "") << c.name;
+    for (const Strategy& strategy : strategies) {
+      SearchReport report;
+      find_turned_placement_reported(lock, key, Orientation::as_entered, strategy.tuning, report);
+      EXPECT_EQ(report.steps, 0) << c.name << ", " << strategy.name;
+    }
+  }
+}
+
 // The workloads at the sizes where each is tested against the plain search.
 TEST(SearchWork, EveryWorkloadAtItsTestSize) {
   for (const NamedWorkload& workload : workloads) {

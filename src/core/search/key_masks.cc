@@ -63,7 +63,8 @@ template <typename Cell>
 bool pack_teeth_of(int32_t rows, int32_t cols, const Cell& cell, Teeth& teeth) {
   int32_t last_col = -1;
   find_tooth_box(rows, cols, cell, teeth, last_col);
-  teeth.steps = int64_t{rows} * cols;
+  // A size of 0 or less has no cells to read.
+  teeth.steps = int64_t{std::max(rows, 0)} * std::max(cols, 0);
   if (teeth.count == 0) return true;
   teeth.width = last_col - teeth.first_col + 1;
   teeth.words_per_row = words_for(teeth.width);

@@ -166,8 +166,8 @@ Placement search_with_choices(const Matrix& lock, const Matrix& key, Orientation
     note_handover(spent, from, SearchKind::cells, start, 0);
     const std::optional<Fit> fit = search_by_cells(lock, key, turn, start);
     // Every cell of the key at every placement left, at most.
-    const int64_t cells =
-        (last.down + 1 - start) * (last.right + 1) * turned_rows(key, turn) * turned_cols(key, turn);
+    const int64_t cells = (last.down + 1 - start) * (last.right + 1) * std::max(turned_rows(key, turn), 0) *
+                          std::max(turned_cols(key, turn), 0);
     spend(spent, cells);
     return answered(spent, SearchKind::cells, placement_of(fit));
   };

@@ -56,8 +56,14 @@ void dilate_by_solid_cells(const RowSearch& search, const Pattern& pattern, uint
   const uint64_t* reversed = &search.patterns->reversed[pattern.reversed_at] + pattern.first_reversed;
   const int64_t words = pattern.end_reversed - pattern.first_reversed;
   const int64_t offset = int64_t{pattern.first_reversed} * word_bits - (search.teeth->width - 1);
-  for (int64_t i = 0; i < search.solid_count; ++i)
-    or_shifted(into, search.span_words, reversed, words, search.solid_cells[i] + offset);
+  if (search.solid_listed) {
+    for (int64_t i = 0; i < search.solid_count; ++i)
+      or_shifted(into, search.span_words, reversed, words, search.solid_cells[i] + offset);
+    return;
+  }
+  for (int64_t w = 0; w < search.row_words; ++w)
+    for (uint64_t bits = search.solid[w]; bits != 0; bits &= bits - 1)
+      or_shifted(into, search.span_words, reversed, words, w * word_bits + std::countr_zero(bits) + offset);
 }
 
 // The pattern's bytes of teeth read from the table, each from its byte on.
@@ -126,14 +132,20 @@ void dilate_by_runs(RowSearch& search, const Pattern& pattern, uint64_t* into) {
 
 // ORs the lock row dilated by the pattern into `into`: bit r set when some
 // tooth of the pattern at column offset r lies over a solid cell. The byte
-// table, when it cannot be had, gives way to the runs of teeth.
+// table, when it cannot be had, gives way to the runs of teeth; the runs,
+// when their tables cannot be had, to the byte table, and both to the solid
+// cells.
 void dilate(RowSearch& search, const Pattern& pattern, RowMethod method, uint64_t* into) {
   if (method == RowMethod::each_solid_cell)
     dilate_by_solid_cells(search, pattern, into);
   else if (method == RowMethod::byte_table && search.table)
     dilate_by_table(search, pattern, into);
-  else
+  else if (search.patterns->run_start)
     dilate_by_runs(search, pattern, into);
+  else if (search.table)
+    dilate_by_table(search, pattern, into);
+  else
+    dilate_by_solid_cells(search, pattern, into);
 }
 
 // Tests the pattern at each column offset still open of the live row

@@ -129,14 +129,20 @@ Placement search_with_choices(const Matrix& lock, const Matrix& key, Orientation
   if (teeth.count == 0) return {.right = 0, .down = 0};
   // From here the key has a tooth, so both its sizes are at least 1 and both
   // last offsets lie below the lock's sizes.
+  // Every storage below comes out of one budget for this orientation.
+  int64_t storage_left = search_storage_budget(cells_storage(lock), cells_storage(key)) - teeth.storage;
   Patterns patterns;
-  if (!find_patterns(teeth, patterns)) return by_cells();
+  if (!find_patterns(teeth, patterns, storage_left)) return by_cells();
+  storage_left -= patterns.storage;
 
   int64_t work = 0;
   // Placement by placement first, unless a row offset at a time costs less
   // even so; never for longer than a row offset at a time would take.
   const int64_t row_offsets_at_most = row_offsets_cost(teeth, patterns, last, lock.rows, choices.runs);
-  if (choices.budget >= 0 || row_offsets_at_most >= least_placements_cost(teeth, last)) {
+  // Its packed lock rows are released before the row offsets are searched;
+  // where they would pass the budget the row offsets are searched at once.
+  const bool placements_fit = placements_storage(lock, teeth) <= storage_left;
+  if (choices.budget >= 0 || (placements_fit && row_offsets_at_most >= least_placements_cost(teeth, last))) {
     const int64_t budget =
         choices.budget >= 0
             ? choices.budget
@@ -159,13 +165,14 @@ Placement search_with_choices(const Matrix& lock, const Matrix& key, Orientation
                            : transform_at == INT64_MAX ? INT64_MAX
                                                        : transform_at - work;
   std::optional<Searched> by_row_offsets =
-      search_by_row_offsets(lock, teeth, patterns, last, start, row_work, choices);
+      search_by_row_offsets(lock, teeth, patterns, last, start, row_work, choices, storage_left);
   if (!by_row_offsets) return by_cells();
   if (settled(*by_row_offsets, last)) return placement_of(by_row_offsets->fit);
   start = by_row_offsets->next_down;
   if (const std::optional<Placement> transformed = search_by_transform(lock, key, turn, start, shared))
     return *transformed;
-  by_row_offsets = search_by_row_offsets(lock, teeth, patterns, last, start, INT64_MAX, choices);
+  by_row_offsets =
+      search_by_row_offsets(lock, teeth, patterns, last, start, INT64_MAX, choices, storage_left);
   if (!by_row_offsets) return by_cells();
   return placement_of(by_row_offsets->fit);
 }

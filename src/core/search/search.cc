@@ -139,10 +139,7 @@ Placement search_with_choices(const Matrix& lock, const Matrix& key, Orientation
   // Placement by placement first, unless a row offset at a time costs less
   // even so; never for longer than a row offset at a time would take.
   const int64_t row_offsets_at_most = row_offsets_cost(teeth, patterns, last, lock.rows, choices.runs);
-  // Its packed lock rows are released before the row offsets are searched;
-  // where they would pass the budget the row offsets are searched at once.
-  const bool placements_fit = placements_storage(lock, teeth) <= storage_left;
-  if (choices.budget >= 0 || (placements_fit && row_offsets_at_most >= least_placements_cost(teeth, last))) {
+  if (choices.budget >= 0 || row_offsets_at_most >= least_placements_cost(teeth, last)) {
     const int64_t budget =
         choices.budget >= 0
             ? choices.budget

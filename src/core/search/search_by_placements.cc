@@ -52,28 +52,13 @@ void pack_solid_row(const Matrix& lock, SolidWindow& window, int32_t lock_row) {
 
 }  // namespace
 
-namespace {
-
-std::size_t window_rows(const Teeth& teeth) {
-  return static_cast<std::size_t>(teeth.key_rows[teeth.count - 1]) + 1;
-}
-
-std::size_t window_words_per_row(const Matrix& lock) {
-  return static_cast<std::size_t>(window_row_words(static_cast<int64_t>(words_for(lock.cols))));
-}
-
-}  // namespace
-
-int64_t placements_storage(const Matrix& lock, const Teeth& teeth) {
-  return static_cast<int64_t>(window_rows(teeth) * window_words_per_row(lock) * sizeof(uint64_t));
-}
-
 std::optional<Searched> search_by_placements(const Matrix& lock, const Teeth& teeth, LastOffsets last,
                                              int64_t budget) {
   assert(teeth.count > 0 && last.down >= 0 && last.right >= 0);
   SolidWindow window;
-  window.rows = window_rows(teeth);
-  window.words_per_row = window_words_per_row(lock);
+  window.rows = static_cast<std::size_t>(teeth.key_rows[teeth.count - 1]) + 1;
+  window.words_per_row =
+      static_cast<std::size_t>(window_row_words(static_cast<int64_t>(words_for(lock.cols))));
   window.masks = zeroed_storage<uint64_t>(window.rows * window.words_per_row);
   if (!window.masks) return std::nullopt;
   const int32_t window_rows = static_cast<int32_t>(window.rows);

@@ -93,10 +93,6 @@ inline int64_t cells_storage(const Matrix& m) {
 // Each search below gives nothing when it cannot have its storage; the
 // chooser then searches cell by cell, which needs none.
 
-// The storage the search placement by placement takes: the lock rows under
-// the key, packed.
-int64_t placements_storage(const Matrix& lock, const Teeth& teeth);
-
 // Placement by placement, from the first, until the word operations pass
 // `budget`, which grows with every placement tried. For a key with a tooth
 // and both last offsets at least 0.

@@ -78,15 +78,17 @@ Family comb_family(int32_t side, int32_t margin) {
 }
 
 // A lock of a few rows and very many columns, with a solid cell every 1000
-// columns, and a key of half its width with a tooth every third column: the
-// byte table of such a lock row passes the search's budget.
+// columns, and a key of half its width with random teeth, whose bytes ask
+// for every entry of the byte table: the table of such a lock row passes
+// the search's budget.
 Family wide_family(int32_t lock_rows, int32_t lock_cols) {
   Family f{"wide lock, " + std::to_string(lock_rows) + " x " + std::to_string(lock_cols),
            matrix_of(lock_rows, lock_cols), matrix_of(lock_rows / 2, lock_cols / 2)};
   for (int32_t r = 0; r < f.lock.rows; ++r)
     for (int32_t c = r * 7; c < f.lock.cols; c += 1000) matrix_row(f.lock, r)[c] = 1;
+  std::mt19937 random(lock_cols);
   for (int32_t r = 0; r < f.key.rows; ++r)
-    for (int32_t c = 0; c < f.key.cols; c += 3) matrix_row(f.key, r)[c] = 1;
+    for (int32_t c = 0; c < f.key.cols; ++c) matrix_row(f.key, r)[c] = random() % 2;
   return f;
 }
 

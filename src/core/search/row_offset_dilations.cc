@@ -31,7 +31,7 @@ namespace {
 // the same entry read from byte 1 on: the row shifted by 1 and by 9.
 const uint64_t* table_entry(RowSearch& search, int bits) {
   const int64_t n = search.row_words;
-  uint64_t* entry = &search.table[static_cast<std::size_t>(bits * n)];
+  uint64_t* entry = &search.table[search.entry_slot[bits] * static_cast<std::size_t>(n)];
   if (search.entry_version[static_cast<std::size_t>(bits)] != search.row_version) {
     search.entry_version[static_cast<std::size_t>(bits)] = search.row_version;
     if ((bits & (bits - 1)) == 0) {

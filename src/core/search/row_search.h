@@ -79,6 +79,9 @@ struct RowSearch {
   int64_t row_version = 0;
   int64_t entries_version = -1;          // the version some table entries were made for
   int64_t entry_version[table_entries];  // per entry, the version it was made for
+  // Per entry, its place in the table: only the entries that the key's
+  // bytes of teeth can ask for are stored.
+  uint16_t entry_slot[table_entries];
   // Per pattern, its last dilation and the version it was made for; none
   // when the storage cannot be had.
   Storage<uint64_t> kept;

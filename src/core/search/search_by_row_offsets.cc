@@ -47,6 +47,28 @@
 
 namespace {
 
+// Gives each entry of the byte table that the key's bytes of teeth can ask
+// for a place, and the number of them: the entry of each byte, and those it
+// is made from (see table_entry), the byte without its lowest tooth and its
+// lowest tooth alone, both no larger than it.
+std::size_t place_table_entries(RowSearch& search) {
+  const Patterns& patterns = *search.patterns;
+  bool asked[table_entries] = {};
+  for (std::size_t index = 0; index < patterns.count; ++index) {
+    const Pattern& pattern = patterns.list[index];
+    for (std::size_t b = pattern.first_byte; b < pattern.first_byte + pattern.byte_count; ++b)
+      asked[patterns.byte_value[b]] = true;
+  }
+  std::size_t places = 0;
+  for (int bits = table_entries - 1; bits > 0; --bits) {
+    if (!asked[bits]) continue;
+    asked[bits & (bits - 1)] = asked[bits & -bits] = true;
+  }
+  for (int bits = 1; bits < table_entries; ++bits)
+    if (asked[bits]) search.entry_slot[bits] = static_cast<uint16_t>(places++);
+  return places;
+}
+
 // The storage of the search, out of its budget; false when what it cannot
 // do without cannot be had.
 bool make_storage(RowSearch& search) {
@@ -64,7 +86,7 @@ bool make_storage(RowSearch& search) {
   // Over very wide locks the table would be the largest storage of all;
   // where it does not fit the runs of teeth or the solid cells stand in for
   // it.
-  search.table = take_if_room<uint64_t>(search, table_entries * words);
+  search.table = take_if_room<uint64_t>(search, place_table_entries(search) * words);
   std::fill(search.entry_version, search.entry_version + table_entries, int64_t{-1});
   // A lock row's solid cells are listed where the list fits; else they are
   // read from the packed row.

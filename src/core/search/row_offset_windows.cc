@@ -146,9 +146,11 @@ void plan_windows(RowSearch& search, RowRuns runs) {
   const int64_t laid_storage =
       static_cast<int64_t>(members * sizeof(int32_t) + 2 * patterns.count * sizeof(std::size_t));
   // Calls lay(index, m, as_window) for the first member m of each run, in
-  // the order they are laid; the same for every call.
+  // the order they are laid; the same for every call, from the room there
+  // is before any is taken.
+  const int64_t room_at_first = search.storage_left - laid_storage;
   auto each_run = [&](auto lay) {
-    int64_t room = search.storage_left - laid_storage;
+    int64_t room = room_at_first;
     for (std::size_t index = 0; index < patterns.count; ++index)
       for (std::size_t m = patterns.list[index].first_member; m < patterns.list[index].member_end; ++m) {
         const std::size_t length = patterns.row_run_length[m], stride = patterns.row_run_stride[m];

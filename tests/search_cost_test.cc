@@ -49,6 +49,16 @@ TEST(SearchCost, NotesAndPerformanceDocumentFollowTheConstants) {
   // A run of equal key rows laid as one window, a lock row at a time.
   const std::string by_windows =
       "most" + number(window_update_cost) + "Wmore,whatevernis,or" + number(window_update_cost) + "RWarun";
+  // The storage bound of a whole run, and one search's budget: L / 4 + 3
+  // MiB for a lock whose cells take L bytes.
+  const std::string storage_bound =
+      std::string(storage_ratio == 2 ? "twice" : number(storage_ratio) + "times") +
+      "thestorageofthelock'sandkey'scellsplus" + number(storage_slack / mebibyte) +
+      "MiBwithoutthetransform,and" + number(transform_storage_ratio) + "timesplus" +
+      number(transform_storage_slack / mebibyte) + "MiBwithit";
+  const std::string storage_budget =
+      "=L" + number(searches_at_once) + "+" +
+      number((storage_slack - storage_held_apart) / searches_at_once / mebibyte) + "MiB";
   struct Case {
     std::string file;
     std::string formula;
@@ -61,7 +71,9 @@ TEST(SearchCost, NotesAndPerformanceDocumentFollowTheConstants) {
                         {document, by_row_offsets},
                         {document, steps_bound},
                         {"src/core/search/search_cost.h", steps_bound},
-                        {"src/core/search/search.cc", steps_bound}};
+                        {"src/core/search/search.cc", steps_bound},
+                        {document, storage_bound},
+                        {document, storage_budget}};
   for (const Case& c : cases) {
     const std::string text = compact_text(std::string(KEYFIT_SOURCE_DIR) + "/" + c.file);
     ASSERT_FALSE(text.empty()) << c.file;

@@ -80,12 +80,17 @@ SearchReport report_of(const Workload& w, SearchTuning tuning = {}) {
   return report;
 }
 
-// A lock of one row has one row offset, which its one lock row completes:
-// the limit, looked at within that row, hands it to the transform, a
-// correlation of one row, before the dilation that would pass the limit.
+// A lock of one row has one row offset, which its one lock row completes;
+// a key row half as wide costs more to lay than the transform. The row
+// search's bound says so, and the transform, a correlation of one row, is
+// used at once; at the limit alone, the limit looked at within that lock row
+// hands it over before the dilation that would pass it.
 TEST(SearchWork, OneRowLockReachesTheTransform) {
-  const Workload w = wide_row(200000);
-  const SearchReport report = report_of(w);
+  const Workload w = wide_row(1000000);
+  const SearchReport chosen = report_of(w);
+  EXPECT_EQ(chosen.answered_by, SearchKind::transform);
+  EXPECT_GT(chosen.row_offsets_bound, chosen.transform_limit);
+  const SearchReport report = report_of(w, {.transform = TransformUse::at_limit});
   ASSERT_EQ(report.answered_by, SearchKind::transform);
   ASSERT_GE(report.handover_count, 1u);
   const Handover& last = report.handovers[report.handover_count - 1];
@@ -98,7 +103,7 @@ TEST(SearchWork, OneRowLockReachesTheTransform) {
 // The corner pair, large enough for the row search's bound to pass the
 // limit: the transform at once, with little work before it.
 TEST(SearchWork, CornerPairGoesToTheTransformAtOnce) {
-  const Workload w = corner_pair(800, 800, 400, 400);
+  const Workload w = corner_pair(1200, 1200, 600, 600);
   const SearchReport report = report_of(w);
   ASSERT_EQ(report.answered_by, SearchKind::transform);
   ASSERT_EQ(report.handover_count, 1u);

@@ -31,7 +31,7 @@ namespace {
 // the same entry read from byte 1 on: the row shifted by 1 and by 9.
 const uint64_t* table_entry(RowSearch& search, int bits) {
   const int64_t n = search.row_words;
-  uint64_t* entry = &search.table[static_cast<std::size_t>(bits * n)];
+  uint64_t* entry = &search.table[search.entry_slot[bits] * static_cast<std::size_t>(n)];
   if (search.entry_version[static_cast<std::size_t>(bits)] != search.row_version) {
     search.entry_version[static_cast<std::size_t>(bits)] = search.row_version;
     search.work += n;
@@ -58,11 +58,19 @@ void dilate_by_solid_cells(RowSearch& search, const Pattern& pattern, uint64_t* 
   const uint64_t* reversed = &search.patterns->reversed[pattern.reversed_at] + pattern.first_reversed;
   const int64_t words = pattern.end_reversed - pattern.first_reversed;
   const int64_t offset = int64_t{pattern.first_reversed} * word_bits - (search.teeth->width - 1);
-  for (int64_t i = 0; i < search.solid_count; ++i)
-    or_shifted(into, search.span_words, reversed, words, search.solid_cells[i] + offset);
-  // Each shifted OR writes at most one word more than the reversed row has.
-  search.work += search.solid_count * (words + 2 + call_cost);
-  search.steps += search.solid_count * std::min(search.span_words, words + 1);
+  // Each shifted OR writes at most one word more than the reversed row has;
+  // unlisted, the cells are found in the row's words.
+  search.work += search.solid_count * (words + 2 + call_cost) + (search.solid_listed ? 0 : search.row_words);
+  search.steps += search.solid_count * std::min(search.span_words, words + 1) +
+                  (search.solid_listed ? 0 : search.row_words);
+  if (search.solid_listed) {
+    for (int64_t i = 0; i < search.solid_count; ++i)
+      or_shifted(into, search.span_words, reversed, words, search.solid_cells[i] + offset);
+    return;
+  }
+  for (int64_t w = 0; w < search.row_words; ++w)
+    for (uint64_t bits = search.solid[w]; bits != 0; bits &= bits - 1)
+      or_shifted(into, search.span_words, reversed, words, w * word_bits + std::countr_zero(bits) + offset);
 }
 
 // The pattern's bytes of teeth read from the table, each from its byte on.
@@ -141,14 +149,20 @@ void dilate_by_runs(RowSearch& search, const Pattern& pattern, uint64_t* into) {
 
 // ORs the lock row dilated by the pattern into `into`: bit r set when some
 // tooth of the pattern at column offset r lies over a solid cell. The byte
-// table, when it cannot be had, gives way to the runs of teeth.
+// table, when it cannot be had, gives way to the runs of teeth; the runs,
+// when their tables cannot be had, to the byte table, and both to the solid
+// cells.
 void dilate(RowSearch& search, const Pattern& pattern, RowMethod method, uint64_t* into) {
   if (method == RowMethod::each_solid_cell)
     dilate_by_solid_cells(search, pattern, into);
   else if (method == RowMethod::byte_table && search.table)
     dilate_by_table(search, pattern, into);
-  else
+  else if (search.patterns->run_start)
     dilate_by_runs(search, pattern, into);
+  else if (search.table)
+    dilate_by_table(search, pattern, into);
+  else
+    dilate_by_solid_cells(search, pattern, into);
 }
 
 // Tests the pattern at each column offset still open of the live row

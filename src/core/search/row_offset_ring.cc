@@ -17,15 +17,36 @@
 namespace {
 
 // The lock row's solid cells, listed for the method that lays a shifted row
-// of teeth at each; their number.
-int64_t list_solid_cells(RowSearch& search) {
+// of teeth at each where the list has room for them; their number.
+int64_t count_and_list_solid_cells(RowSearch& search) {
   search.solid_count = 0;
+  if (search.solid_capacity == static_cast<std::size_t>(search.row_words * word_bits)) {
+    for (int64_t w = 0; w < search.row_words; ++w)
+      for (uint64_t bits = search.solid[w]; bits != 0; bits &= bits - 1)
+        search.solid_cells[search.solid_count++] =
+            static_cast<int32_t>(w * word_bits + std::countr_zero(bits));
+    search.solid_listed = true;
+    return search.solid_count;
+  }
+  // Too few places for every cell of a row: counted, and listed if they fit.
+  for (int64_t w = 0; w < search.row_words; ++w) search.solid_count += std::popcount(search.solid[w]);
+  search.solid_listed = static_cast<std::size_t>(search.solid_count) <= search.solid_capacity;
+  if (!search.solid_listed) return search.solid_count;
+  int64_t listed = 0;
   for (int64_t w = 0; w < search.row_words; ++w)
     for (uint64_t bits = search.solid[w]; bits != 0; bits &= bits - 1)
-      search.solid_cells[search.solid_count++] = static_cast<int32_t>(w * word_bits + std::countr_zero(bits));
-  search.work += search.row_words + search.solid_count;
-  search.steps += search.row_words + search.solid_count;
+      search.solid_cells[listed++] = static_cast<int32_t>(w * word_bits + std::countr_zero(bits));
   return search.solid_count;
+}
+
+// The lock row's solid cells, listed where they fit; their number. The
+// row's words are read once to list them, twice where they are counted
+// first.
+int64_t list_solid_cells(RowSearch& search) {
+  const int64_t count = count_and_list_solid_cells(search);
+  search.work += 2 * search.row_words + count;
+  search.steps += 2 * search.row_words + count;
+  return count;
 }
 
 // Open column offsets of one row offset, counted up to limit + 1; the words

@@ -57,16 +57,20 @@ struct RowSearch {
   Storage<std::size_t> laid_first, laid_end;
   int64_t start = 0;
   int64_t last_down = 0;
-  std::size_t lock_bytes = 0;  // the lock's cells' storage
-  int64_t span_words = 0;      // words over the column offsets
-  int64_t row_words = 0;       // words of a packed lock row and a table entry
-  int64_t row_bits = 0;        // lock cells under some tooth at some column offset
+  // What is left of the search's storage budget: each storage it takes comes
+  // out of it, and what it can do without is taken only where it fits.
+  int64_t storage_left = 0;
+  int64_t span_words = 0;  // words over the column offsets
+  int64_t row_words = 0;   // words of a packed lock row and a table entry
+  int64_t row_bits = 0;    // lock cells under some tooth at some column offset
   std::size_t ring_rows = 0;
   Storage<uint64_t> ring;        // ring_rows x span_words; set bits: offsets that clash
   Storage<uint8_t> open;         // per ring row: whether some offset is still open
   Storage<uint32_t> live_slots;  // the open ring rows that one pattern meets
   Storage<uint64_t> solid, dilated, runs, spare_run, table;
-  Storage<int32_t> solid_cells;          // the set bits of solid
+  Storage<int32_t> solid_cells;          // the set bits of solid, where they fit
+  std::size_t solid_capacity = 0;        // of solid_cells
+  bool solid_listed = false;             // whether solid_cells holds this lock row's
   Storage<const uint8_t*> byte_sources;  // per byte of a pattern, its table entry
   int64_t solid_count = 0;
   // Equal lock rows one after another share one version: what was made for
@@ -75,6 +79,9 @@ struct RowSearch {
   int64_t row_version = 0;
   int64_t entries_version = -1;          // the version some table entries were made for
   int64_t entry_version[table_entries];  // per entry, the version it was made for
+  // Per entry, its place in the table: only the entries that the key's
+  // bytes of teeth can ask for are stored.
+  uint16_t entry_slot[table_entries];
   // Per pattern, its last dilation and the version it was made for; none
   // when the storage cannot be had.
   Storage<uint64_t> kept;
@@ -112,6 +119,25 @@ inline bool any_open(const uint64_t* clash, int64_t words) {
   return free != 0;
 }
 
+// Storage of `count` values that the search cannot do without, out of the
+// budget.
+template <typename T>
+Storage<T> take_needed(RowSearch& search, std::size_t count) {
+  search.storage_left -= static_cast<int64_t>(count * sizeof(T));
+  return zeroed_storage<T>(count);
+}
+
+// Storage of `count` values that the search can do without: only where it
+// fits what is left of the budget.
+template <typename T>
+Storage<T> take_if_room(RowSearch& search, std::size_t count) {
+  const int64_t bytes = static_cast<int64_t>(count * sizeof(T));
+  if (count == 0 || bytes > search.storage_left) return nullptr;
+  Storage<T> storage = zeroed_storage<T>(count);
+  if (storage) search.storage_left -= bytes;
+  return storage;
+}
+
 inline uint64_t* clash_row(RowSearch& search, std::size_t slot) {
   return &search.ring[slot * static_cast<std::size_t>(search.span_words)];
 }
@@ -130,7 +156,7 @@ inline DilationCosts dilation_costs(const RowSearch& search, const Pattern& patt
       .by_table = !search.table ? INT64_MAX
                                 : static_cast<int64_t>(pattern.byte_count) * search.span_words +
                                       (search.entries_version == search.row_version ? 0 : table_share),
-      .by_runs = pattern.run_steps * (search.row_words + call_cost),
+      .by_runs = !search.patterns->run_start ? INT64_MAX : pattern.run_steps * (search.row_words + call_cost),
   };
 }
 

@@ -68,11 +68,11 @@ void spend(Spent& spent, int64_t steps) {
   spent.work += steps;
 }
 
-// What the search a row offset at a time costs from row offset `start` on
-// with no row offset dropped early: little for keys of few distinct rows,
-// which share their dilations, and of long runs of equal rows.
+// What the search a row offset at a time costs with no row offset dropped
+// early: little for keys of few distinct rows, which share their
+// dilations, and of long runs of equal rows.
 int64_t row_offsets_cost(const Teeth& teeth, const Patterns& patterns, LastOffsets last, int32_t lock_rows,
-                         int64_t start, RowRuns runs, Spent& spent) {
+                         RowRuns runs, Spent& spent) {
   const int64_t span_words = static_cast<int64_t>(words_for(last.right + 1));
   const int64_t words = row_words(span_words, static_cast<int64_t>(teeth.words_per_row));
   int64_t dilations = 0;
@@ -87,7 +87,37 @@ int64_t row_offsets_cost(const Teeth& teeth, const Patterns& patterns, LastOffse
                                                     : length * (clash_update_cost * span_words + call_cost);
   }
   spend(spent, static_cast<int64_t>(patterns.count + teeth.count));
-  return dilations * (lock_rows - start) + (last.down + 1 - start) * each_row_offset;
+  return dilations * lock_rows + (last.down + 1) * each_row_offset;
+}
+
+// The same from row offset `start` on, as the row search counts its work:
+// each pattern dilated (into a row cleared first, with a word more a byte
+// read from the table) only for the lock rows its key rows lie on at some
+// row offset, at most m P for a pattern of m key rows over P row offsets;
+// each lock row's table and what it costs whatever is open.
+int64_t row_offsets_bound(const Teeth& teeth, const Patterns& patterns, LastOffsets last, int64_t lock_cols,
+                          int32_t lock_rows, int64_t start, RowRuns runs, Spent& spent) {
+  const int64_t span_words = static_cast<int64_t>(words_for(last.right + 1));
+  const int64_t words = row_words(span_words, static_cast<int64_t>(teeth.words_per_row));
+  const int64_t row_offsets = last.down + 1 - start, rows = lock_rows - start;
+  int64_t dilations = 0;
+  for (std::size_t index = 0; index < patterns.count; ++index) {
+    const Pattern& pattern = patterns.list[index];
+    const int64_t dilation =
+        span_words + std::min(static_cast<int64_t>(pattern.byte_count) * (span_words + 1),
+                              pattern.run_steps * (2 * words + span_words + call_cost));
+    const int64_t members = static_cast<int64_t>(pattern.member_end - pattern.first_member);
+    dilations += dilation * (members > rows / row_offsets ? rows : std::min(rows, members * row_offsets));
+  }
+  int64_t each_row_offset = 0;
+  for (std::size_t m = 0; m < teeth.count; ++m) {
+    const int64_t length = patterns.row_run_length[m];
+    each_row_offset += laid_as_window(length, runs) ? window_update_cost * span_words
+                                                    : length * (clash_update_cost * span_words + call_cost);
+  }
+  spend(spent, static_cast<int64_t>(patterns.count + teeth.count));
+  const int64_t each_lock_row = table_entries * words + 2 * lock_cols + 3 * static_cast<int64_t>(teeth.count);
+  return dilations + rows * each_lock_row + row_offsets * each_row_offset;
 }
 
 // The least the search placement by placement can cost: one row test a
@@ -178,16 +208,18 @@ Placement search_with_choices(const Matrix& lock, const Matrix& key, Orientation
   if (teeth.count == 0) return answered(spent, SearchKind::none, {.right = 0, .down = 0});
   // From here the key has a tooth, so both its sizes are at least 1 and both
   // last offsets lie below the lock's sizes.
+  // Every storage below comes out of one budget for this orientation.
+  int64_t storage_left = search_storage_budget(cells_storage(lock), cells_storage(key)) - teeth.storage;
   Patterns patterns;
-  const bool found = find_patterns(teeth, patterns);
+  const bool found = find_patterns(teeth, patterns, storage_left);
   spend(spent, patterns.steps);
   if (!found) return by_cells(SearchKind::none);
+  storage_left -= patterns.storage;
 
   // Placement by placement first, unless a row offset at a time costs less
   // even so; never for longer than a row offset at a time would take, nor
   // past the handover to the transform.
-  const int64_t row_offsets_at_most =
-      row_offsets_cost(teeth, patterns, last, lock.rows, 0, choices.runs, spent);
+  const int64_t row_offsets_at_most = row_offsets_cost(teeth, patterns, last, lock.rows, choices.runs, spent);
   const int64_t transform_at = transform_limit(lock, choices.transform, shared);
   if (report) report->transform_limit = transform_at;
   if (choices.budget >= 0 || row_offsets_at_most >= least_placements_cost(teeth, last, spent)) {
@@ -212,7 +244,8 @@ Placement search_with_choices(const Matrix& lock, const Matrix& key, Orientation
   // row search's own bound says it would; else the row search until its
   // work passes the limit, then the transform. Where the transform cannot
   // search, the rest is searched a row offset at a time.
-  const int64_t row_bound = row_offsets_cost(teeth, patterns, last, lock.rows, start, choices.runs, spent);
+  const int64_t row_bound =
+      row_offsets_bound(teeth, patterns, last, lock.cols, lock.rows, start, choices.runs, spent);
   if (report) report->row_offsets_bound = row_bound;
   const int64_t row_work = spent.work >= transform_at ? 0 : transform_at - spent.work;
   const bool at_once = row_work == 0 || (choices.transform == TransformUse::chosen && row_bound > row_work);
@@ -224,7 +257,7 @@ Placement search_with_choices(const Matrix& lock, const Matrix& key, Orientation
   auto to_the_end = [&](SearchKind from) {
     note_handover(spent, from, SearchKind::row_offsets, start, 0);
     const std::optional<Searched> rest =
-        search_by_row_offsets(lock, teeth, patterns, last, start, INT64_MAX, choices);
+        search_by_row_offsets(lock, teeth, patterns, last, start, INT64_MAX, choices, storage_left);
     if (!rest) return by_cells(SearchKind::row_offsets);
     spent.steps += rest->steps;
     spent.work += rest->work;
@@ -237,7 +270,7 @@ Placement search_with_choices(const Matrix& lock, const Matrix& key, Orientation
   }
   if (before != SearchKind::none) note_handover(spent, before, SearchKind::row_offsets, start, 0);
   const std::optional<Searched> by_row_offsets =
-      search_by_row_offsets(lock, teeth, patterns, last, start, row_work, choices);
+      search_by_row_offsets(lock, teeth, patterns, last, start, row_work, choices, storage_left);
   if (!by_row_offsets) return by_cells(SearchKind::row_offsets);
   spent.steps += by_row_offsets->steps;
   spent.work += by_row_offsets->work;

@@ -55,35 +55,62 @@
 
 namespace {
 
-// The storage of the search; false when it cannot be had.
+// Gives each entry of the byte table that the key's bytes of teeth can ask
+// for a place, and the number of them: the entry of each byte, and those it
+// is made from (see table_entry), the byte without its lowest tooth and its
+// lowest tooth alone, both no larger than it.
+std::size_t place_table_entries(RowSearch& search) {
+  const Patterns& patterns = *search.patterns;
+  bool asked[table_entries] = {};
+  for (std::size_t index = 0; index < patterns.count; ++index) {
+    const Pattern& pattern = patterns.list[index];
+    for (std::size_t b = pattern.first_byte; b < pattern.first_byte + pattern.byte_count; ++b)
+      asked[patterns.byte_value[b]] = true;
+  }
+  std::size_t places = 0;
+  for (int bits = table_entries - 1; bits > 0; --bits) {
+    if (!asked[bits]) continue;
+    asked[bits & (bits - 1)] = asked[bits & -bits] = true;
+  }
+  for (int bits = 1; bits < table_entries; ++bits)
+    if (asked[bits]) search.entry_slot[bits] = static_cast<uint16_t>(places++);
+  return places;
+}
+
+// The storage of the search, out of its budget; false when what it cannot
+// do without cannot be had.
 bool make_storage(RowSearch& search) {
   const std::size_t words = static_cast<std::size_t>(search.row_words);
   const std::size_t span_words = static_cast<std::size_t>(search.span_words);
-  search.ring = zeroed_storage<uint64_t>(search.ring_rows * span_words);
-  search.open = zeroed_storage<uint8_t>(search.ring_rows);
-  search.live_slots = zeroed_storage<uint32_t>(search.teeth->count);
-  search.solid = zeroed_storage<uint64_t>(words);
-  search.dilated = zeroed_storage<uint64_t>(words);
-  search.runs = zeroed_storage<uint64_t>(words);
-  search.spare_run = zeroed_storage<uint64_t>(words);
-  // Over very wide locks the table would be the largest storage of all: it
-  // may take 4 MiB, or half the lock's own storage if more; past that the
-  // runs of teeth stand in for it.
-  const std::size_t largest_table = std::max(std::size_t{4} << 20, search.lock_bytes / 2);
-  if (table_entries * words * sizeof(uint64_t) <= largest_table)
-    search.table = zeroed_storage<uint64_t>(table_entries * words);
-  search.solid_cells = zeroed_storage<int32_t>(words * word_bits);
-  search.byte_sources = zeroed_storage<const uint8_t*>(search.teeth->words_per_row * 8);
+  search.ring = take_needed<uint64_t>(search, search.ring_rows * span_words);
+  search.open = take_needed<uint8_t>(search, search.ring_rows);
+  search.live_slots = take_needed<uint32_t>(search, search.teeth->count);
+  search.solid = take_needed<uint64_t>(search, words);
+  search.dilated = take_needed<uint64_t>(search, words);
+  search.runs = take_needed<uint64_t>(search, words);
+  search.spare_run = take_needed<uint64_t>(search, words);
+  search.byte_sources = take_needed<const uint8_t*>(search, search.teeth->words_per_row * 8);
+  search.previous_solid = take_needed<uint64_t>(search, words);
+  // Over very wide locks the table would be the largest storage of all;
+  // where it does not fit the runs of teeth or the solid cells stand in for
+  // it.
+  search.table = take_if_room<uint64_t>(search, place_table_entries(search) * words);
   std::fill(search.entry_version, search.entry_version + table_entries, int64_t{-1});
-  search.previous_solid = zeroed_storage<uint64_t>(words);
+  // A lock row's solid cells are listed where the list fits; else they are
+  // read from the packed row.
+  search.solid_capacity = std::min(
+      words * word_bits,
+      static_cast<std::size_t>(std::max<int64_t>(0, search.storage_left / int64_t{sizeof(int32_t)})));
+  search.solid_cells = take_if_room<int32_t>(search, search.solid_capacity);
+  if (!search.solid_cells) search.solid_capacity = 0;
   // The kept dilations are a saving, not a need.
-  search.kept = zeroed_storage<uint64_t>(search.patterns->count * span_words);
-  search.kept_version = zeroed_storage<int64_t>(search.patterns->count);
+  search.kept = take_if_room<uint64_t>(search, search.patterns->count * span_words);
+  if (search.kept) search.kept_version = take_if_room<int64_t>(search, search.patterns->count);
   if (!search.kept_version) search.kept = nullptr;
   if (search.kept_version)
     std::fill(search.kept_version.get(), search.kept_version.get() + search.patterns->count, int64_t{-1});
   return search.ring && search.open && search.live_slots && search.solid && search.dilated && search.runs &&
-         search.spare_run && search.solid_cells && search.byte_sources && search.previous_solid;
+         search.spare_run && search.byte_sources && search.previous_solid;
 }
 
 // Packs lock row j, with a new version unless it equals the row before in
@@ -132,7 +159,8 @@ std::optional<Fit> first_open_column(RowSearch& search, int64_t d) {
 
 std::optional<Searched> search_by_row_offsets(const Matrix& lock, const Teeth& teeth,
                                               const Patterns& patterns, LastOffsets last, int64_t start,
-                                              int64_t work_limit, SearchChoices choices) {
+                                              int64_t work_limit, SearchChoices choices,
+                                              int64_t storage_left) {
   assert(teeth.count > 0 && last.down >= 0 && last.right >= 0 && start >= 0 && start <= last.down + 1);
   RowSearch search;
   search.teeth = &teeth;
@@ -140,7 +168,7 @@ std::optional<Searched> search_by_row_offsets(const Matrix& lock, const Teeth& t
   search.forced = choices.method;
   search.start = start;
   search.last_down = last.down;
-  search.lock_bytes = stored_rows(lock) * stored_cols(lock) * sizeof(int32_t);
+  search.storage_left = storage_left;
   const int64_t span = last.right + 1;
   search.span_words = static_cast<int64_t>(words_for(span));
   search.row_words = row_words(search.span_words, static_cast<int64_t>(teeth.words_per_row));

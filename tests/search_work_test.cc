@@ -112,24 +112,25 @@ TEST(SearchWork, CornerPairGoesToTheTransformAtOnce) {
 }
 
 // A lock whose top half is solid, which the search placement by placement
-// gets through at a row test a placement, above the corner pair's lattice
-// and a key of nearly its height: the row search starts half way down, with
-// a bound below the limit, which is still the cost of a transform of the
+// gets through at a row test a placement, above the tall lock with irregular
+// equal rows: the row search starts half way down, where its key rows' walk
+// soon passes the limit, which is still the cost of a transform of the
 // whole grid.
 TEST(SearchWork, LimitPastTheFirstRowOffsetsIsTheWholeGrids) {
-  const int32_t solid_rows = 500;
-  const Workload corner = corner_pair(500, 1000, 450, 500);
-  Matrix lock = filled(solid_rows + corner.lock.rows, corner.lock.cols, [&](int32_t r, int32_t c) {
-    return r < solid_rows ? 1 : matrix_row(corner.lock, r - solid_rows)[c];
+  const int32_t solid_rows = 4000;
+  const Workload below = tall_irregular(4000, 2000, 64, true);
+  Matrix lock = filled(solid_rows + below.lock.rows, 2, [&](int32_t r, int32_t c) {
+    return r < solid_rows ? 1 : matrix_row(below.lock, r - solid_rows)[c];
   });
-  const Workload w = {static_cast<Matrix&&>(lock),
-                      filled(corner.key.rows, corner.key.cols,
-                             [&](int32_t k, int32_t l) { return matrix_row(corner.key, k)[l]; })};
+  const Workload w = {static_cast<Matrix&&>(lock), filled(below.key.rows, 2, [&](int32_t k, int32_t l) {
+                        return matrix_row(below.key, k)[l];
+                      })};
   const Documented doc = documented(w.lock, w.key, Orientation::as_entered);
   for (const Strategy& strategy : {strategies[0], strategies[1]}) {
     const SearchReport report = report_of(w, strategy.tuning);
     ASSERT_GE(report.handover_count, 1u) << strategy.name;
     EXPECT_GE(report.handovers[0].next_down, solid_rows) << strategy.name;
+    EXPECT_EQ(report.answered_by, SearchKind::transform) << strategy.name;
     EXPECT_EQ(fault_in(report, doc, strategy), "") << strategy.name;
   }
 }

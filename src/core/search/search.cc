@@ -94,6 +94,8 @@ int64_t row_offsets_cost(const Teeth& teeth, const Patterns& patterns, LastOffse
 // each pattern dilated (into a row cleared first, with a word more a byte
 // read from the table) only for the lock rows its key rows lie on at some
 // row offset, at most m P for a pattern of m key rows over P row offsets;
+// each key row laid one by one ORed into each row offset, each run laid as
+// a window taking in each lock row and giving each row offset its OR; and
 // each lock row's table and what it costs whatever is open.
 int64_t row_offsets_bound(const Teeth& teeth, const Patterns& patterns, LastOffsets last, int64_t lock_cols,
                           int32_t lock_rows, int64_t start, RowRuns runs, Spent& spent) {
@@ -109,15 +111,20 @@ int64_t row_offsets_bound(const Teeth& teeth, const Patterns& patterns, LastOffs
     const int64_t members = static_cast<int64_t>(pattern.member_end - pattern.first_member);
     dilations += dilation * (members > rows / row_offsets ? rows : std::min(rows, members * row_offsets));
   }
-  int64_t each_row_offset = 0;
+  int64_t laid_rows = 0, windows = 0;
   for (std::size_t m = 0; m < teeth.count; ++m) {
     const int64_t length = patterns.row_run_length[m];
-    each_row_offset += laid_as_window(length, runs) ? window_update_cost * span_words
-                                                    : length * (clash_update_cost * span_words + call_cost);
+    if (laid_as_window(length, runs))
+      ++windows;
+    else
+      laid_rows += length;
   }
   spend(spent, static_cast<int64_t>(patterns.count + teeth.count));
-  const int64_t each_lock_row = table_entries * words + 2 * lock_cols + 3 * static_cast<int64_t>(teeth.count);
-  return dilations + rows * each_lock_row + row_offsets * each_row_offset;
+  const int64_t each_lock_row = table_entries * words + 2 * lock_cols +
+                                3 * static_cast<int64_t>(teeth.count) +
+                                windows * (window_update_cost + clash_update_cost + 2) * span_words;
+  return dilations + rows * each_lock_row +
+         row_offsets * laid_rows * (clash_update_cost * span_words + call_cost);
 }
 
 // The least the search placement by placement can cost: one row test a

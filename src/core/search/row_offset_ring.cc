@@ -99,9 +99,6 @@ std::size_t find_live_slots(RowSearch& search, std::size_t index, const Pattern&
     const int64_t slot = j_slot - k < 0 ? j_slot - k + ring_rows : j_slot - k;
     if (search.open[static_cast<std::size_t>(slot)]) search.live_slots[live++] = static_cast<uint32_t>(slot);
   }
-  // Every member is looked at, open row offset or not.
-  search.work += static_cast<int64_t>(end - first);
-  search.steps += static_cast<int64_t>(end - first);
   return live;
 }
 
@@ -169,10 +166,17 @@ void add_lock_row(RowSearch& search, int64_t j) {
   const int64_t solid_cells = list_solid_cells(search);
   add_to_windows(search, j);
   if (solid_cells == 0 || search.stopped) return;
-  search.work += static_cast<int64_t>(search.patterns->count);
-  search.steps += static_cast<int64_t>(search.patterns->count);
+  // Each pattern, and each of its key rows laid one by one, looked at
+  // (find_live_slots), whether its row offset is open or not.
+  const std::size_t laid = search.run_count != 0 ? search.laid_count : search.teeth->count;
+  search.work += static_cast<int64_t>(search.patterns->count + laid);
+  search.steps += static_cast<int64_t>(search.patterns->count + laid);
   for (std::size_t index = 0; index < search.patterns->count; ++index) {
     add_pattern(search, index, j);
-    if (search.stopped || stops_after(search)) return;
+    if (search.stopped) return;
+    if (search.work > search.limit) {
+      search.stopped = true;
+      return;
+    }
   }
 }

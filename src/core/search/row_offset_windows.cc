@@ -235,5 +235,6 @@ void plan_windows(RowSearch& search, RowRuns runs) {
       }
     }
     search.laid_end[index] = laid;
+    search.laid_count = laid;
   });
 }

@@ -47,6 +47,7 @@ struct RowSearch {
   // The runs laid as windows, and per member whether it is in one of them;
   // none when their storage cannot be had.
   std::size_t run_count = 0;
+  std::size_t laid_count = 0;  // with windows, the key rows laid one by one
   Storage<RowRun> row_runs;
   Storage<RowWindow> windows;
   Storage<uint64_t> window_words;

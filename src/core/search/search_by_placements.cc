@@ -70,6 +70,10 @@ std::optional<Searched> search_by_placements(const Matrix& lock, const Teeth& te
   // as it may read), and one a key row for the sum below.
   int64_t steps = int64_t{window_rows - 1} * lock.cols + static_cast<int64_t>(teeth.count);
   int64_t work = steps;
+  // A budget of 0 tests no placement; any other pays for the packing as it
+  // goes, and for the rows packed before the first placement.
+  if (budget == 0) return Searched{.fit = std::nullopt, .next_down = 0, .work = work, .steps = steps};
+  budget += steps;
 
   int64_t all_tests = 0;
   for (std::size_t i = 0; i < teeth.count; ++i) all_tests += row_test_cost(teeth, i);

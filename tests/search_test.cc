@@ -438,6 +438,52 @@ TEST(FindPlacement, RowsApartPastTheFirstWordShareNothing) {
   EXPECT_EQ(disagreement(lock, key, {}), "");
 }
 
+// The key row after `k` with the same cells, or -1.
+int32_t next_equal_row(const Matrix& key, int32_t k) {
+  for (int32_t next = k + 1; next < key.rows; ++next)
+    if (std::equal(matrix_row(key, k), matrix_row(key, k) + key.cols, matrix_row(key, next))) return next;
+  return -1;
+}
+
+// The families whose cost lies in their runs of equal rows keep them: in V
+// every key row but the two with a corner tooth comes back `distinct` rows
+// later, and in Y each of the first 32 rows of a block of 40 comes back 8
+// rows later and the last 8 never, with d distinct rows in all. A run cut
+// short, or rows out of step, leaves the family easy while its tests pass.
+TEST(Workloads, FamiliesOfRunsRepeatTheirRowsAtOneDistance) {
+  struct Case {
+    std::string_view name;
+    int32_t size;
+    // The row after key row k equal to it (or -1) that the family is built
+    // with, for a key of h rows.
+    int32_t (*want)(int32_t k, int32_t h);
+    int32_t distinct_rows;
+  };
+  const Case cases[] = {
+      // 240 rows: 21 distinct rows moved down to 20, a key of 103 rows.
+      // The first and the last row differ from the rest by their corner teeth.
+      {"V", 240, [](int32_t k, int32_t h) { return k == 0 || k + 20 >= h - 1 ? -1 : k + 20; }, 22},
+      // 800 rows: 80 distinct rows, a key of 400.
+      {"Y", 800, [](int32_t k, int32_t) { return k % 40 < 32 ? k + 8 : -1; }, 80},
+  };
+  for (const Case& c : cases) {
+    const NamedWorkload* family = nullptr;
+    for (const NamedWorkload& w : workloads)
+      if (w.name == c.name) family = &w;
+    ASSERT_NE(family, nullptr) << c.name;
+    const Matrix key = family->make(c.size).key;
+    int32_t distinct = 0;
+    for (int32_t k = 0; k < key.rows; ++k) {
+      const int32_t next = next_equal_row(key, k);
+      EXPECT_EQ(next, c.want(k, key.rows)) << c.name << ", key row " << k << " of " << key.rows;
+      bool seen = false;
+      for (int32_t before = 0; before < k && !seen; ++before) seen = next_equal_row(key, before) == k;
+      distinct += seen ? 0 : 1;
+    }
+    EXPECT_EQ(distinct, c.distinct_rows) << c.name;
+  }
+}
+
 // The numbers Python's random module draws from the same seeds.
 TEST(Workloads, DrawPythonsRandomNumbers) {
   PythonRandom reals = python_random(1);

@@ -21,10 +21,10 @@ ROW = re.compile(r"^(\d) .*?\s([\d.]+)MB\s+([\d.]+) ms")
 
 
 def keyfit_times(build, make_dialogue):
-    """keyfit's best time per workload in one run of workloads.py, on the
-    dialogues that make_dialogue writes."""
+    """keyfit's time on workloads 1 to 3 in one run of workloads.py, on the
+    dialogues that make_dialogue writes (the others take minutes)."""
     script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "workloads.py")
-    out = subprocess.run([sys.executable, script, build], capture_output=True, text=True, check=True,
+    out = subprocess.run([sys.executable, script, build, "--only", "1,2,3"], capture_output=True, text=True, check=True,
                          env=dict(os.environ, KEYFIT_MAKE_DIALOGUE=make_dialogue)).stdout
     return {m.group(1): float(m.group(3)) for m in map(ROW.match, out.splitlines()) if m}
 

@@ -1,6 +1,6 @@
 // Writes a workload of tests/workloads.h as a dialogue's input: the four
 // sizes, then the lock's and the key's cells, a row to a line.
-// Usage: make_dialogue NAME [SIZE]   (NAME: 1, 2, 3 or A to Q; SIZE: each
+// Usage: make_dialogue NAME [SIZE]   (NAME: 1, 2, 3 or A to Z; SIZE: each
 // workload's own parameter, by default its full size).
 #include <cstdio>
 #include <cstdlib>

@@ -4,8 +4,10 @@ to a tmpfs file, and against the plain printf/scanf build where that takes
 less than minutes; prints time over cat's and peak memory for every row.
 
 The first three workloads are typical inputs. The others are adversaries,
-each built against a shortcut of the search: 1500 x 1500 locks with 500 x 500
-keys (one is a few cells off, around multiples of 64). All are written by
+each built against a shortcut of the search: A to H 1500 x 1500 locks with
+500 x 500 keys (one is a few cells off, around multiples of 64), I to Q tall,
+square and wide locks, R to Z the hard families, built against work the
+search did not count or storage it did not bound. All are written by
 make_dialogue from tests/workloads.h, which says what each one is.
 
 Every transcript is checked: against the plain build's bytes, or, where the
@@ -20,10 +22,13 @@ Usage: bench/workloads.py [BUILD_DIR] [PAIRS] [--cpus LIST] [--only NAMES] [--si
   --cpus LIST: keyfit and cat run under taskset -c LIST (0 for one processor,
     0-3 for four);
   --only NAMES: the workloads whose first words are given, comma-separated (1,2,3,M);
+    NAME@SIZE runs one at make_dialogue's SIZE in place of its own (R@1500,U@10000000);
   --sizes SIDES: the square families (M, N) at each of these sides
     (750,1500,3000) in place of their full size;
   --no-check: no transcript checked (for a second run of a build checked
-    before, on other processors).
+    before, on other processors);
+  --same-as BUILD_DIR: every transcript also the same, byte for byte, as that
+    of the keyfit built there (a build before a change: no answer moved).
 """
 import argparse
 import os
@@ -58,10 +63,19 @@ WORKLOADS = [
     ("O lattice, tall 112500x20, 30000x10", False),
     ("P lattice, wide 20x200000, 10x100000", False),
     ("Q lattice, wide 20x450000, 10x225000", False),
+    ("R corner pair 3000x3000, 1499x1501", False),
+    ("S tall irregular 400000x2, 200000x2", False),
+    ("T tall irregular, cycle 280000x2", False),
+    ("U wide row 1x4000000, 1x1999999", False),
+    ("V window memory 8000x1500, 3623x41", False),
+    ("W corner pair 112500x20, 74999x9", False),
+    ("X corner pair 3000x3000, 2991x2989", False),
+    ("Y windows, tall 200000x17, 100000x17", False),
+    ("Z corner pair 200x40000, 99x20001", False),
 ]
 # The workloads whose size is the side of a square lock, which --sizes runs at
 # each side it is given.
-SQUARE = {"M", "N"}
+SQUARE = {"M", "N", "R", "X"}
 
 
 CPUS = None
@@ -116,9 +130,13 @@ def reported_placements(transcript_path):
 
 
 def runs(only, sides):
-    """(label, make_dialogue's arguments, plain_is_quick) of every run asked for."""
+    """(label, make_dialogue's arguments, plain_is_quick) of every run asked for,
+    in the order of WORKLOADS; NAME@SIZE in only runs NAME at SIZE."""
     for name, plain_is_quick in WORKLOADS:
         first = name.split()[0]
+        label = " ".join(w for w in name.split()[:4] if not any(ch.isdigit() for ch in w[1:]))
+        for size in sorted((v.split("@")[1] for v in only if v.startswith(first + "@")), key=int):
+            yield f"{label} at {size}", [first, size], plain_is_quick
         if only and first not in only:
             continue
         if sides and first in SQUARE:
@@ -137,6 +155,7 @@ def main():
     parser.add_argument("--only", type=lambda v: set(v.split(",")), default=set())
     parser.add_argument("--sizes", type=lambda v: [int(x) for x in v.split(",")], default=[])
     parser.add_argument("--no-check", action="store_true")
+    parser.add_argument("--same-as")
     options = parser.parse_args()
     build, pairs, CPUS = options.build, options.pairs, options.cpus
     keyfit, plain, check, make = (os.path.abspath(os.path.join(build, name))
@@ -145,10 +164,12 @@ def main():
     if CPUS:
         print(f"keyfit and cat on processors {CPUS}")
     print(f"keyfit and cat in {pairs} alternating pairs, transcripts to tmpfs; 'over cat' is the median of the")
-    print("pairs' ratios; memory is keyfit's peak resident set, against the limit of twice the storage of the lock's")
-    print("and key's cells plus 16 MiB; the plain build is timed once where it takes seconds")
-    print(f"{'workload':40} {'output':>8} {'keyfit':>9} {'cat':>8} {'over cat':>8} {'memory':>8} {'limit':>8} "
-          f"{'plain':>9} {'checked against':>16}")
+    print("pairs' ratios, 'spread' the least and the greatest of them; memory is keyfit's peak resident set,")
+    print("against the limits of twice the storage of the lock's and key's cells plus 16 MiB (limit) and, where")
+    print("the search goes to its transform, 12 times plus 64 MiB (with tr.), and how many times the first it is;")
+    print("the plain build is timed once where it takes seconds")
+    print(f"{'workload':40} {'output':>8} {'keyfit':>9} {'cat':>8} {'over cat':>8} {'spread':>13} {'memory':>8} "
+          f"{'limit':>8} {'with tr.':>8} {'of limit':>8} {'plain':>9} {'checked against':>16}")
     folder_root = "/dev/shm" if os.path.isdir("/dev/shm") else None
     with tempfile.TemporaryDirectory(dir=folder_root) as folder:
         stdin_path = os.path.join(folder, "input")
@@ -160,8 +181,11 @@ def main():
                 sizes = [int(v) for v in f.read(100).split()[:4]]
             cells_bytes = 4 * (sizes[0] * sizes[1] + sizes[2] * sizes[3])
             limit_kb = (2 * cells_bytes + 16 * 2**20) / 1024
+            transform_limit_kb = (12 * cells_bytes + 64 * 2**20) / 1024
 
-            run([keyfit], stdin_path, fast_out)
+            # A first run for the checks; the memory's run warms the caches for the pairs.
+            if not options.no_check or options.same_as:
+                run([keyfit], stdin_path, fast_out)
             plain_ms = "-"
             if options.no_check:
                 checked = "not this run"
@@ -183,6 +207,12 @@ def main():
                         sys.exit(f"{name}: keyfit reported {got}, the plain search {want}")
                 except subprocess.TimeoutExpired:
                     checked = "none (too slow)"
+            if options.same_as:
+                other_out = os.path.join(folder, "other")
+                run([os.path.abspath(os.path.join(options.same_as, "keyfit"))], stdin_path, other_out)
+                if subprocess.run(["cmp", "-s", fast_out, other_out]).returncode != 0:
+                    sys.exit(f"{name}: keyfit and the one in {options.same_as} printed different bytes")
+                checked += ", same bytes"
 
             peak = peak_memory([keyfit], stdin_path, fast_out)
             fast_times, cat_times, ratios = [], [], []
@@ -193,9 +223,12 @@ def main():
                 cat_times.append(floor)
                 ratios.append(seconds / floor)
             size = os.path.getsize(fast_out) / 1e6
-            print(f"{name:40} {size:6.1f}MB {statistics.median(fast_times) * 1000:6.1f} ms "
-                  f"{statistics.median(cat_times) * 1000:5.1f} ms {statistics.median(ratios):8.2f} "
-                  f"{peak / 1024:5.1f} MB {limit_kb / 1024:5.1f} MB {plain_ms:>9} {checked:>16}", flush=True)
+            seconds = statistics.median(fast_times)
+            shown = f"{seconds * 1000:6.1f} ms" if seconds < 10 else f"{seconds:7.2f} s"
+            print(f"{name:40} {size:6.1f}MB {shown:>9} {statistics.median(cat_times) * 1000:5.1f} ms "
+                  f"{statistics.median(ratios):8.2f} {min(ratios):6.2f}-{max(ratios):6.2f} "
+                  f"{peak / 1024:5.1f} MB {limit_kb / 1024:5.1f} MB "
+                  f"{transform_limit_kb / 1024:5.0f} MB {peak / limit_kb:8.2f} {plain_ms:>9} {checked:>16}", flush=True)
 
 
 if __name__ == "__main__":

@@ -7,6 +7,8 @@ include(CTest)
 set(keyfit_portable_tests
     tests/matrix_test.cc
     tests/search_test.cc
+    tests/search_work_test.cc
+    tests/search_storage_test.cc
     tests/bit_rows_test.cc
     tests/fourier_test.cc tests/search_by_transform_test.cc
     tests/orientation_test.cc

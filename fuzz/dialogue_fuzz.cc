@@ -2,7 +2,8 @@
 // the run ends with status 0, every line it prints is one of the dialogue's
 // own, and each report agrees with the plain cell-by-cell search, as does
 // the search with each of its strategies forced; with the searches on
-// threads of their own or not.
+// threads of their own or not; and what each search spends stays within its
+// bounds.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +16,7 @@
 
 #include "../tests/memory_console.h"
 #include "../tests/plain_search.h"
+#include "../tests/search_work.h"
 #include "core/orientation.h"
 #include "core/search/search_tuning.h"
 #include "dialogue/dialogue.h"
@@ -71,6 +73,15 @@ void require_agreement(const Matrix& lock, const Matrix& key, Placement plain) {
             lock, key, {.budget = 0, .method = method, .runs = runs, .transform = transform});
         require(plain.right == tuned.right && plain.down == tuned.down);
       }
+}
+
+// What each search spends, in every orientation and with every strategy,
+// held to the bounds of search_cost.h (tests/search_work.h): the work
+// counted never below the steps its loops take, the steps within the
+// transform's cost and the lock's size, each handover to the transform
+// where the limit puts it, and the same answer from every strategy.
+void require_cost_within_bounds(const Matrix& lock, const Matrix& key) {
+  require(search_work::disagreement(lock, key).empty());
 }
 
 bool is_number(std::string_view text) {
@@ -170,6 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::vector<Placement> want;
   want.push_back(plain_find_placement(*typed.lock, *typed.key));
   require_agreement(*typed.lock, *typed.key, want.back());
+  require_cost_within_bounds(*typed.lock, *typed.key);
   for (const auto& [turn, rotate] :
        {std::pair{Orientation::turned_90, &rotate_90}, std::pair{Orientation::turned_180, &rotate_180},
         std::pair{Orientation::turned_270, &rotate_270}}) {

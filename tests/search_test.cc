@@ -243,6 +243,65 @@ TEST(FindPlacement, AdversariesAgreeWithThePlainSearch) {
   for (const Case& c : cases) EXPECT_EQ(disagreement(c.lock, c.key, {1, 50, 3000}), "") << c.name;
 }
 
+// The hard families at small sizes of every residue their construction
+// moves (the corner key's rows to 3 mod 4 and columns to 1 mod 4, the wide
+// row's key to 3 mod 4, the distinct rows to 0 mod 4 or 8), in every
+// orientation: what each is built to answer, worked out from its
+// construction, is what the plain search finds, and every strategy agrees.
+// A corner tooth moved off its class, or a repeat of rows out of step, lets a
+// key fit where it must not.
+TEST(FindPlacement, HardFamiliesAnswerAsBuiltAndAgreeWithThePlainSearch) {
+  struct Case {
+    std::string_view name;
+    std::vector<int32_t> sizes;
+    // As entered, turned by 90, 180 and 270; empty where the construction
+    // leaves it to chance.
+    std::string_view want[4];
+  };
+  const std::string_view none = "-1,-1";
+  const Case cases[] = {
+      // Every class of placements blocked by a tooth, in every orientation.
+      {"R", {40, 41, 42, 43, 58}, {none, none, none, none}},
+      // The key's first column over the solid cells of the lock's first; turned by
+      // 90 and 270 wider than the lock; by 180 the key's second column, empty in
+      // key rows 2, 4 and 5 of every 6, comes over the lock's first, solid at its
+      // row h - 1 and from h + 64 down: at row offset 2 its key row h - 3 (h - 3 mod 6
+      // is 5 for h = 200) lies over row h - 1, and h + 64 is past the key.
+      {"T", {400}, {none, none, "0,2", none}},
+      {"S", {400, 402}, {none, none, "", none}},
+      // One row offset; turned, taller than the lock.
+      {"U", {400, 401, 402, 403, 1000}, {none, none, none, none}},
+      {"V", {240, 250, 300}, {none, none, none, none}},
+      {"W", {150, 151}, {none, none, none, none}},
+      {"X", {40, 41, 46}, {none, none, none, none}},
+      // Turned by 180 the key's last column, all teeth, lies over the lock's last,
+      // open, and its first holds bit 15 of the row numbers, none below 2^15.
+      {"Y", {800, 850}, {none, none, "0,0", none}},
+      {"Z", {1600, 2000}, {none, none, none, none}},
+  };
+  for (const Case& c : cases) {
+    const NamedWorkload* family = nullptr;
+    for (const NamedWorkload& w : workloads)
+      if (w.name == c.name) family = &w;
+    ASSERT_NE(family, nullptr) << c.name;
+    for (int32_t size : c.sizes) {
+      const Workload workload = family->make(size);
+      const std::string label = std::string(c.name) + " at " + std::to_string(size);
+      const Matrix turned[] = {*rotate_90(workload.key), *rotate_180(workload.key),
+                               *rotate_270(workload.key)};
+      const Matrix* keys[] = {&workload.key, &turned[0], &turned[1], &turned[2]};
+      for (int turn = 0; turn < 4; ++turn) {
+        const std::string plain = shown(plain_find_placement(workload.lock, *keys[turn]));
+        EXPECT_TRUE(c.want[turn].empty() || plain == c.want[turn])
+            << label << ", turned by " << 90 * turn << ": the plain search found " << plain << ", built for "
+            << c.want[turn];
+        EXPECT_EQ(disagreement(workload.lock, *keys[turn], {1, 50, 3000}), "")
+            << label << ", turned by " << 90 * turn;
+      }
+    }
+  }
+}
+
 // Keys made of runs of equal rows, as one window each: a run is key rows the
 // same distance apart with the same teeth, so equal rows with a row between
 // them, empty or not, are a run of rows two apart, not of three rows. Over locks of columns open but for a
@@ -379,6 +438,52 @@ TEST(FindPlacement, RowsApartPastTheFirstWordShareNothing) {
   EXPECT_EQ(disagreement(lock, key, {}), "");
 }
 
+// The key row after `k` with the same cells, or -1.
+int32_t next_equal_row(const Matrix& key, int32_t k) {
+  for (int32_t next = k + 1; next < key.rows; ++next)
+    if (std::equal(matrix_row(key, k), matrix_row(key, k) + key.cols, matrix_row(key, next))) return next;
+  return -1;
+}
+
+// The families whose cost lies in their runs of equal rows keep them: in V
+// every key row but the two with a corner tooth comes back `distinct` rows
+// later, and in Y each of the first 32 rows of a block of 40 comes back 8
+// rows later and the last 8 never, with d distinct rows in all. A run cut
+// short, or rows out of step, leaves the family easy while its tests pass.
+TEST(Workloads, FamiliesOfRunsRepeatTheirRowsAtOneDistance) {
+  struct Case {
+    std::string_view name;
+    int32_t size;
+    // The row after key row k equal to it (or -1) that the family is built
+    // with, for a key of h rows.
+    int32_t (*want)(int32_t k, int32_t h);
+    int32_t distinct_rows;
+  };
+  const Case cases[] = {
+      // 240 rows: 21 distinct rows moved down to 20, a key of 103 rows.
+      // The first and the last row differ from the rest by their corner teeth.
+      {"V", 240, [](int32_t k, int32_t h) { return k == 0 || k + 20 >= h - 1 ? -1 : k + 20; }, 22},
+      // 800 rows: 80 distinct rows, a key of 400.
+      {"Y", 800, [](int32_t k, int32_t) { return k % 40 < 32 ? k + 8 : -1; }, 80},
+  };
+  for (const Case& c : cases) {
+    const NamedWorkload* family = nullptr;
+    for (const NamedWorkload& w : workloads)
+      if (w.name == c.name) family = &w;
+    ASSERT_NE(family, nullptr) << c.name;
+    const Matrix key = family->make(c.size).key;
+    int32_t distinct = 0;
+    for (int32_t k = 0; k < key.rows; ++k) {
+      const int32_t next = next_equal_row(key, k);
+      EXPECT_EQ(next, c.want(k, key.rows)) << c.name << ", key row " << k << " of " << key.rows;
+      bool seen = false;
+      for (int32_t before = 0; before < k && !seen; ++before) seen = next_equal_row(key, before) == k;
+      distinct += seen ? 0 : 1;
+    }
+    EXPECT_EQ(distinct, c.distinct_rows) << c.name;
+  }
+}
+
 // The numbers Python's random module draws from the same seeds.
 TEST(Workloads, DrawPythonsRandomNumbers) {
   PythonRandom reals = python_random(1);
@@ -410,7 +515,7 @@ uint64_t hash_of(const Workload& w) {
 
 // At full size, the dialogues that the published figures were measured on:
 // 1 to H as the first generator of the benchmark (in Python) wrote them, I to
-// Q as they were first measured.
+// Z as they were first measured.
 TEST(Workloads, FullSizeAreTheMeasuredDialogues) {
   const std::pair<std::string_view, uint64_t> measured[] = {
       {"1", 0xe0570a54f3a6506du}, {"2", 0xe28b155c7df30ab5u}, {"3", 0x251cbb4025e530fcu},
@@ -419,7 +524,10 @@ TEST(Workloads, FullSizeAreTheMeasuredDialogues) {
       {"E", 0x9bc80afe7ab7787cu}, {"H", 0x350e7bc6394f2674u}, {"I", 0x503ea8a2bbb8763fu},
       {"J", 0xaac732acf10f7865u}, {"K", 0xa28554a2075280ebu}, {"L", 0xf7ce398b8447196bu},
       {"M", 0x24f8069f4f40c23cu}, {"N", 0x1bd8589b0bb3c86du}, {"O", 0x3bd6e9d167a7af08u},
-      {"P", 0x7459cf4e827dfe54u}, {"Q", 0x976445169b358707u}};
+      {"P", 0x7459cf4e827dfe54u}, {"Q", 0x976445169b358707u}, {"R", 0x067089a21cff8c5eu},
+      {"S", 0xa3336074ac9f21a5u}, {"T", 0x4271c587c7d8be6eu}, {"U", 0xcaa29261f43ff63eu},
+      {"V", 0x9ff85d17dc563917u}, {"W", 0x3890bff6c4fe3402u}, {"X", 0xad747a2d1de5cfe6u},
+      {"Y", 0x1084f1490e3a0faeu}, {"Z", 0x368b5df6ef953f64u}};
   ASSERT_EQ(std::size(measured), std::size(workloads));
   for (std::size_t i = 0; i < std::size(workloads); ++i) {
     ASSERT_EQ(workloads[i].name, measured[i].first);

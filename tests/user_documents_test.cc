@@ -490,13 +490,15 @@ TEST(UserDocuments, EmptyLinesAndSizesOfZeroOrLess) {
 }
 
 // The search's memory, one statement, word for word the same in both.
+// The same bound, word for word, in the README, the manual and the page of
+// the search's memory, which sums it up item by item.
 TEST(UserDocuments, OneMemoryBoundInBoth) {
-  expect_stated(
-      {"The search takes at most twice the storage of the lock's and key's cells plus 16 MiB where it "
-       "does not use its Fourier transform, and at most 12 times plus 64 MiB where it does",
-       "The search takes at most twice the storage of the lock's and key's cells plus 16 MiB where it "
-       "does not use its Fourier transform, and at most 12 times plus 64 MiB where it does."},
-      "memory");
+  const std::string bound =
+      "keyfit takes at most twice the storage of the lock's and key's cells plus 16 MiB where it does not "
+      "use its Fourier transform, and at most 12 times plus 64 MiB where it does";
+  expect_stated({bound, bound + "."}, "memory");
+  EXPECT_NE(flowing(source_file("docs/performance.md")).find(bound + ". For a lock"), std::string::npos)
+      << "docs/performance.md no longer says \"" << bound << "\"";
 }
 
 // A key typed before the wait ends it once the output is out: an extra Enter

@@ -157,7 +157,8 @@ inline Workload open_lattice(int32_t n = 500) {
 
 // I to L: one open column, with a solid cell every h rows and the rest solid;
 // the key is one column of h teeth. Every window of h rows meets one solid
-// cell, at a key row that moves with the row offset: nothing fits.
+// cell, at a key row that moves with the row offset: nothing fits. J is the
+// hard family of the tall column too.
 inline Workload open_column(int32_t rows, int32_t cols, int32_t h) {
   return {filled(rows, cols, [&](int32_t r, int32_t c) { return c == cols / 2 && r % h != h - 1 ? 0 : 1; }),
           filled(h, 1, [](int32_t, int32_t) { return 1; })};
@@ -187,6 +188,130 @@ inline Workload diagonal_lattice(int32_t rows, int32_t cols, int32_t h, int32_t 
           filled(h, w, [&](int32_t k, int32_t l) {
             return (k + l) % 2 == 0 || (k == 0 && l == w - 1) || (k == h - 1 && l == 0) ? 1 : 0;
           })};
+}
+
+// The hard families, each built against a step of the search whose work
+// went uncounted, or looked at too late, or whose storage went unbounded: R
+// to V as they were first found; W and X, of other shapes, to check that
+// what bounds R to V bounds more than them; Y and Z built from the cost
+// notes of search_by_row_offsets.cc and search_cost.h.
+
+// The side nearest n that is `residue` mod 4, the smaller of two as near; at
+// least 1.
+inline int32_t nearest_of_residue(int32_t n, int32_t residue) {
+  const int32_t below = n - ((n - residue) % 4 + 4) % 4;
+  return below >= 1 && n - below <= below + 4 - n ? below : below + 4;
+}
+
+// A lattice lock, solid where (c - r) mod 4 is 3: every row the one above
+// shifted by one, a quarter solid.
+inline Matrix quarter_lattice(int32_t rows, int32_t cols) {
+  return filled(rows, cols, [](int32_t r, int32_t c) { return ((c - r) % 4 + 4) % 4 == 3 ? 1 : 0; });
+}
+
+// Over the quarter lattice, a tooth at key cell (k, l) under the placement
+// (down, right) is solid when (l - k) mod 4 is (3 + down - right) mod 4: it
+// blocks one class of placements in four. Teeth on the cells where k + l is
+// odd, three in four of them kept, block classes 1 and 3 only.
+inline Matrix checkerboard_teeth(int32_t rows, int32_t cols, PythonRandom& random) {
+  return filled(rows, cols,
+                [&](int32_t k, int32_t l) { return (k + l) % 2 == 1 && random_real(random) < 0.75 ? 1 : 0; });
+}
+
+// The corner key: checkerboard teeth, and teeth at (0, 0) and (rows - 1,
+// cols - 1), with rows 3 and cols 1 mod 4, the only ones of classes 0 and 2.
+// Class 2 is blocked only by the last key row.
+inline Matrix corner_key(Matrix key) {
+  matrix_row(key, 0)[0] = 1;
+  matrix_row(key, key.rows - 1)[key.cols - 1] = 1;
+  return key;
+}
+
+// R, W, X and Z: the corner pair, the quarter lattice and the corner key,
+// its rows moved to the nearest 3 mod 4 and its columns to 1 mod 4. A
+// quarter of every row offset's column offsets stays open to the last key
+// row, in every orientation, and nothing fits; placement by placement the
+// row that blocks jumps between the first key row and the last.
+inline Workload corner_pair(int32_t rows, int32_t cols, int32_t key_rows, int32_t key_cols) {
+  PythonRandom random = python_random(6);
+  return {quarter_lattice(rows, cols),
+          corner_key(
+              checkerboard_teeth(nearest_of_residue(key_rows, 3), nearest_of_residue(key_cols, 1), random))};
+}
+
+// S and T: a tall lock of two columns whose first is solid every h rows over
+// its top h + margin rows and solid below, the second open, and an h x 2 key
+// whose first column is all teeth. The key's two kinds of row ("1 0" and
+// "1 1") lie at irregular distances: at random, or in key rows 0, 1 and 3 of
+// every 6 (distances 1, 2, 3 in both kinds: no run of equal rows at all).
+// Placement by placement each of the first row offsets clashes at one key
+// row, the one before the row that blocked last, which spends the budget;
+// a row offset at a time every later one dies at its first key row, while
+// each lock row meets every one of the h key rows.
+inline Workload tall_irregular(int32_t rows, int32_t h, int32_t margin, bool cycle) {
+  PythonRandom random = python_random(7);
+  const int32_t top = std::min(rows, h + margin);
+  return {
+      filled(rows, 2, [&](int32_t r, int32_t c) { return c == 0 && (r >= top || r % h == h - 1) ? 1 : 0; }),
+      filled(h, 2, [&](int32_t k, int32_t l) {
+        if (l == 0) return 1;
+        return cycle ? (k % 6 == 0 || k % 6 == 1 || k % 6 == 3 ? 1 : 0) : (random_real(random) < 0.5 ? 1 : 0);
+      })};
+}
+
+// U: the corner pair on one row: the quarter lattice of one row and a key row
+// half as wide, its width moved down to 3 mod 4 (the corners' classes, 0 and
+// 2, in one row). One row offset, whose column offsets 1 mod 4 clash only at
+// the key's last tooth; the turned keys are taller than the lock.
+inline Workload wide_row(int32_t cols) {
+  PythonRandom random = python_random(8);
+  int32_t width = cols / 2;
+  while (width % 4 != 3 && width > 3) --width;
+  return {quarter_lattice(1, cols), corner_key(checkerboard_teeth(1, width, random))};
+}
+
+// V: the quarter lattice and a key of `distinct` rows of checkerboard teeth
+// (distinct moved down to 0 mod 4, key_cols to 1 mod 4), key row k the row k
+// mod distinct, 5 distinct + 3 rows, with the corner key's two corner teeth.
+// Every row repeats 5 or 6 times, `distinct` rows apart, a run of equal rows
+// laid as one window; as in the corner pair, no row offset drops. A window
+// keeps its rows for each lock row mod its distance, so the windows' storage
+// grows as the square of the key's height, not with the cells.
+inline Workload window_memory(int32_t rows, int32_t cols, int32_t distinct, int32_t key_cols) {
+  PythonRandom random = python_random(9);
+  distinct -= distinct % 4;
+  while (key_cols % 4 != 1) --key_cols;
+  const Matrix patterns = checkerboard_teeth(distinct, key_cols, random);
+  return {quarter_lattice(rows, cols),
+          corner_key(filled(5 * distinct + 3, key_cols,
+                            [&](int32_t k, int32_t l) { return matrix_row(patterns, k % distinct)[l]; }))};
+}
+
+// W: the corner pair 20 wide, with a key of two thirds of its rows. X: the
+// corner pair with a key the lock's side less a margin (4 and a 500th), few
+// placements and storage near the cells'. Z: the corner pair on a band of
+// 200 rows to 40000 columns, a key of half its height and width: few row
+// offsets, each laying a key row of 20000 columns, and a transform whose
+// side is past transform_cache_points.
+
+// Y: a tall lock 17 wide, open but for its first column, which is solid every
+// h rows over its top h + margin rows and solid below; an h x 17 key, h = 5 d
+// for d distinct rows (d a multiple of 8), each a tooth in the first column
+// and the bits of its number past it. The rows come in blocks of 40, 8
+// distinct rows repeated 5 times 8 rows apart: d runs of equal rows, each
+// laid as a window of its own. As in S and T the budget goes on the first row
+// offsets and every later one dies at its first key row; what is left grows
+// with the runs walked for each lock row, d of them, and the windows' rows, 8
+// for each lock row mod 8 and run.
+inline Workload windows_over_a_tall_lock(int32_t rows, int32_t distinct, int32_t margin) {
+  distinct -= distinct % 8;
+  const int32_t h = 5 * distinct, top = std::min(rows, h + margin);
+  return {
+      filled(rows, 17, [&](int32_t r, int32_t c) { return c == 0 && (r >= top || r % h == h - 1) ? 1 : 0; }),
+      filled(h, 17, [&](int32_t k, int32_t l) {
+        const int32_t row = k / 40 * 8 + k % 8;  // its block's 8 rows, then its place among them
+        return l == 0 || (((row + 1) >> (l - 1)) & 1) ? 1 : 0;
+      })};
 }
 
 struct NamedWorkload {
@@ -221,4 +346,15 @@ inline constexpr NamedWorkload workloads[] = {
     {"O", [](int32_t rows) { return diagonal_lattice(rows, 20, rows * 4 / 15, 10); }, 112500, 75},
     {"P", [](int32_t cols) { return diagonal_lattice(20, cols, 10, cols / 2); }, 200000, 80},
     {"Q", [](int32_t cols) { return diagonal_lattice(20, cols, 10, cols / 2); }, 450000, 80},
+    // The hard families: R and X the side of a square lock; S, T, W and Y the
+    // lock's rows; U and Z its columns; V the rows of a lock 3/16 as wide.
+    {"R", [](int32_t n) { return corner_pair(n, n, n / 2, n / 2); }, 3000, 40},
+    {"S", [](int32_t rows) { return tall_irregular(rows, rows / 2, 64, false); }, 400000, 400},
+    {"T", [](int32_t rows) { return tall_irregular(rows, rows / 2, 64, true); }, 280000, 400},
+    {"U", wide_row, 4000000, 400},
+    {"V", [](int32_t rows) { return window_memory(rows, rows * 3 / 16, rows / 11, 41); }, 8000, 240},
+    {"W", [](int32_t rows) { return corner_pair(rows, 20, rows * 2 / 3, 10); }, 112500, 150},
+    {"X", [](int32_t n) { return corner_pair(n, n, n - 4 - n / 500, n - 4 - n / 500); }, 3000, 40},
+    {"Y", [](int32_t rows) { return windows_over_a_tall_lock(rows, rows / 10, 64); }, 200000, 800},
+    {"Z", [](int32_t cols) { return corner_pair(cols / 200, cols, cols / 400, cols / 2); }, 40000, 1600},
 };

@@ -32,16 +32,32 @@ inline uint64_t funnel_shift(uint64_t low, uint64_t high, int bit) {
   return (low >> bit) | (high << (word_bits - bit));
 }
 
-// Lock cells [first, first + bits) of one row as a mask of solid cells.
+// Bit b set for each of eight cells b that is solid (not 0).
+inline uint64_t solid_bits_of_eight(const int32_t* cells) {
+  return uint64_t{cells[0] != 0} | uint64_t{cells[1] != 0} << 1 | uint64_t{cells[2] != 0} << 2 |
+         uint64_t{cells[3] != 0} << 3 | uint64_t{cells[4] != 0} << 4 | uint64_t{cells[5] != 0} << 5 |
+         uint64_t{cells[6] != 0} << 6 | uint64_t{cells[7] != 0} << 7;
+}
+
+// Lock cells [first, first + bits) of one row as a mask of solid cells: a
+// whole word eight cells at a time, in loops of fixed length that the
+// compiler lays out straight, and the cells past the last whole word one by
+// one.
 inline void pack_solid(const int32_t* row, int64_t first, int64_t bits, uint64_t* mask) {
   assert(first >= 0 && bits >= 0);
-  for (std::size_t w = 0; w < words_for(bits); ++w) {
-    const int64_t begin = static_cast<int64_t>(w) * word_bits;
-    const int64_t end = begin + word_bits < bits ? begin + word_bits : bits;
+  const int32_t* cells = row + first;
+  const std::size_t whole = static_cast<std::size_t>(bits / word_bits);
+  for (std::size_t w = 0; w < whole; ++w) {
+    const int32_t* word_cells = cells + w * word_bits;
     uint64_t solid = 0;
-    for (int64_t c = begin; c < end; ++c) solid |= uint64_t{row[first + c] != 0} << (c - begin);
+    for (int b = 0; b < word_bits; b += 8) solid |= solid_bits_of_eight(word_cells + b) << b;
     mask[w] = solid;
   }
+  if (bits % word_bits == 0) return;
+  const int32_t* word_cells = cells + whole * word_bits;
+  uint64_t solid = 0;
+  for (int64_t b = 0; b < bits % word_bits; ++b) solid |= uint64_t{word_cells[b] != 0} << b;
+  mask[whole] = solid;
 }
 
 // Whether words [first, end) of a row of teeth laid from mask bit first_col

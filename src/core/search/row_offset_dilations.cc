@@ -31,9 +31,11 @@ namespace {
 // the same entry read from byte 1 on: the row shifted by 1 and by 9.
 const uint64_t* table_entry(RowSearch& search, int bits) {
   const int64_t n = search.row_words;
-  uint64_t* entry = &search.table[static_cast<std::size_t>(bits * n)];
+  uint64_t* entry = &search.table[search.entry_slot[bits] * static_cast<std::size_t>(n)];
   if (search.entry_version[static_cast<std::size_t>(bits)] != search.row_version) {
     search.entry_version[static_cast<std::size_t>(bits)] = search.row_version;
+    search.work += n;
+    search.steps += n;
     if ((bits & (bits - 1)) == 0) {
       const int b = std::countr_zero(static_cast<unsigned>(bits));
       for (int64_t w = 0; w < n; ++w)
@@ -52,12 +54,23 @@ const uint64_t* table_entry(RowSearch& search, int bits) {
 // reversed row of teeth laid down ending at c. Example: teeth at 0 and 2 of a
 // width of 3, reversed bits 2 and 0; a solid cell at 5 lays them from
 // 5 - 2 = 3 on, setting offsets 3 and 5.
-void dilate_by_solid_cells(const RowSearch& search, const Pattern& pattern, uint64_t* into) {
+void dilate_by_solid_cells(RowSearch& search, const Pattern& pattern, uint64_t* into) {
   const uint64_t* reversed = &search.patterns->reversed[pattern.reversed_at] + pattern.first_reversed;
   const int64_t words = pattern.end_reversed - pattern.first_reversed;
   const int64_t offset = int64_t{pattern.first_reversed} * word_bits - (search.teeth->width - 1);
-  for (int64_t i = 0; i < search.solid_count; ++i)
-    or_shifted(into, search.span_words, reversed, words, search.solid_cells[i] + offset);
+  // Each shifted OR writes at most one word more than the reversed row has;
+  // unlisted, the cells are found in the row's words.
+  search.work += search.solid_count * (words + 2 + call_cost) + (search.solid_listed ? 0 : search.row_words);
+  search.steps += search.solid_count * std::min(search.span_words, words + 1) +
+                  (search.solid_listed ? 0 : search.row_words);
+  if (search.solid_listed) {
+    for (int64_t i = 0; i < search.solid_count; ++i)
+      or_shifted(into, search.span_words, reversed, words, search.solid_cells[i] + offset);
+    return;
+  }
+  for (int64_t w = 0; w < search.row_words; ++w)
+    for (uint64_t bits = search.solid[w]; bits != 0; bits &= bits - 1)
+      or_shifted(into, search.span_words, reversed, words, w * word_bits + std::countr_zero(bits) + offset);
 }
 
 // The pattern's bytes of teeth read from the table, each from its byte on.
@@ -66,6 +79,8 @@ void dilate_by_table(RowSearch& search, const Pattern& pattern, uint64_t* into) 
   search.entries_version = search.row_version;
   const uint8_t** from = search.byte_sources.get();
   const std::size_t count = pattern.byte_count;
+  search.work += static_cast<int64_t>(count) * (search.span_words + 1);
+  search.steps += static_cast<int64_t>(count) * (search.span_words + 1);
   for (std::size_t i = 0; i < count; ++i) {
     const std::size_t b = pattern.first_byte + i;
     from[i] = reinterpret_cast<const uint8_t*>(table_entry(search, patterns.byte_value[b])) +
@@ -102,12 +117,16 @@ void dilate_by_runs(RowSearch& search, const Pattern& pattern, uint64_t* into) {
   const Patterns& patterns = *search.patterns;
   uint64_t* run = search.runs.get();
   const int64_t n = search.row_words;
+  // A run of one is one OR of span words; a longer one a copy of the row,
+  // then for each doubling a copy and a shifted OR, then the OR.
+  int64_t doublings = 0, long_runs = 0;
   for (std::size_t i = pattern.first_run; i < pattern.first_run + pattern.run_count; ++i) {
     const int64_t length = patterns.run_length[i];
     if (length == 1) {
       or_from_row(into, search.span_words, search.solid.get(), patterns.run_start[i]);
       continue;
     }
+    ++long_runs;
     uint64_t* spare = search.spare_run.get();
     std::copy(search.solid.get(), search.solid.get() + n, run);
     int64_t covered = 1;
@@ -117,93 +136,57 @@ void dilate_by_runs(RowSearch& search, const Pattern& pattern, uint64_t* into) {
       or_shifted(spare, n, run, n, -step);
       std::swap(run, spare);
       covered += step;
+      ++doublings;
     }
     or_from_row(into, search.span_words, run, patterns.run_start[i]);
   }
-}
-
-// Open column offsets of one row offset, counted up to limit + 1.
-int64_t count_open(const uint64_t* clash, int64_t words, int64_t limit) {
-  int64_t open = 0;
-  for (int64_t w = 0; w < words && open <= limit; ++w)
-    for (uint64_t free = ~clash[w]; free != 0 && open <= limit; free &= free - 1) ++open;
-  return open;
+  const int64_t runs = static_cast<int64_t>(pattern.run_count);
+  search.work += runs * (search.span_words + n + call_cost) + doublings * (2 * n + call_cost);
+  search.steps += runs * search.span_words + long_runs * n + doublings * 2 * n;
 }
 
 }  // namespace
 
 // ORs the lock row dilated by the pattern into `into`: bit r set when some
 // tooth of the pattern at column offset r lies over a solid cell. The byte
-// table, when it cannot be had, gives way to the runs of teeth.
+// table, when it cannot be had, gives way to the runs of teeth; the runs,
+// when their tables cannot be had, to the byte table, and both to the solid
+// cells.
 void dilate(RowSearch& search, const Pattern& pattern, RowMethod method, uint64_t* into) {
   if (method == RowMethod::each_solid_cell)
     dilate_by_solid_cells(search, pattern, into);
   else if (method == RowMethod::byte_table && search.table)
     dilate_by_table(search, pattern, into);
-  else
+  else if (search.patterns->run_start)
     dilate_by_runs(search, pattern, into);
-}
-
-// The lock row's solid cells, listed for the method that lays a shifted row
-// of teeth at each; their number.
-int64_t list_solid_cells(RowSearch& search) {
-  search.solid_count = 0;
-  for (int64_t w = 0; w < search.row_words; ++w)
-    for (uint64_t bits = search.solid[w]; bits != 0; bits &= bits - 1)
-      search.solid_cells[search.solid_count++] = static_cast<int32_t>(w * word_bits + std::countr_zero(bits));
-  return search.solid_count;
-}
-
-DilationCosts dilation_costs(const RowSearch& search, const Pattern& pattern) {
-  // The table is built at most once a lock row, for all patterns: each bears
-  // a share of it.
-  const int64_t table_share = table_entries * search.row_words / static_cast<int64_t>(search.patterns->count);
-  return {
-      .by_cells = search.solid_count * (pattern.end_reversed - pattern.first_reversed + 2 + call_cost),
-      .by_table = !search.table ? INT64_MAX
-                                : static_cast<int64_t>(pattern.byte_count) * search.span_words +
-                                      (search.entries_version == search.row_version ? 0 : table_share),
-      .by_runs = pattern.run_steps * (search.row_words + call_cost),
-  };
-}
-
-// The dilation of least cost; on a tie, by cells, then by the table.
-RowMethod cheapest_dilation(const DilationCosts& costs) {
-  if (costs.by_cells <= costs.by_table && costs.by_cells <= costs.by_runs) return RowMethod::each_solid_cell;
-  return costs.by_table <= costs.by_runs ? RowMethod::byte_table : RowMethod::runs_of_teeth;
-}
-
-// The cheapest way to lay the pattern over the lock row for the live row
-// offsets: the cheapest dilation, or, when few column offsets are still
-// open, testing each. Counting the open ones goes only as far as that, and
-// not at all when a dilation is cheap anyway.
-RowMethod choose_method(RowSearch& search, const Pattern& pattern, std::size_t live) {
-  const DilationCosts costs = dilation_costs(search, pattern);
-  const int64_t cheapest = std::min({costs.by_cells, costs.by_table, costs.by_runs});
-  const int64_t limit = (cheapest + static_cast<int64_t>(live) * search.span_words) /
-                        (pattern.end_word - pattern.first_word + 1);
-  int64_t open_total = limit < open_count_floor ? limit + 1 : 0;
-  for (std::size_t i = 0; i < live && open_total <= limit; ++i)
-    open_total += count_open(clash_row(search, search.live_slots[i]), search.span_words, limit - open_total);
-  if (open_total <= limit) return RowMethod::each_open_placement;
-  search.work += cheapest;
-  return cheapest_dilation(costs);
+  else if (search.table)
+    dilate_by_table(search, pattern, into);
+  else
+    dilate_by_solid_cells(search, pattern, into);
 }
 
 // Tests the pattern at each column offset still open of the live row
-// offsets, one by one.
+// offsets, one by one: a row offset's tests once counted, and not when they
+// would pass the limit.
 void test_open_placements(RowSearch& search, const Pattern& pattern, std::size_t live) {
+  const int64_t test_words = int64_t{pattern.end_word} - pattern.first_word;
   for (std::size_t i = 0; i < live; ++i) {
     uint64_t* clash = clash_row(search, search.live_slots[i]);
+    int64_t open = 0;
+    for (int64_t w = 0; w < search.span_words; ++w) open += std::popcount(~clash[w]);
+    search.work += search.span_words;
+    search.steps += search.span_words;
+    if (stops_before(search, open * (test_words + test_cost) + search.span_words)) return;
     for (int64_t w = 0; w < search.span_words; ++w)
       for (uint64_t free = ~clash[w]; free != 0; free &= free - 1) {
         const int bit = std::countr_zero(free);
-        search.work += int64_t{pattern.end_word} - pattern.first_word + test_cost;
         if (clashes(search.solid.get(), pattern.mask, pattern.first_word, pattern.end_word,
                     w * word_bits + bit))
           clash[w] |= uint64_t{1} << bit;
       }
     search.open[search.live_slots[i]] = any_open(clash, search.span_words);
+    search.work += open * (test_words + test_cost) + search.span_words;
+    search.steps += open * test_words + search.span_words;
   }
 }
 
@@ -213,34 +196,18 @@ void test_open_placements(RowSearch& search, const Pattern& pattern, std::size_t
 const uint64_t* dilation_of(RowSearch& search, std::size_t index, const Pattern& pattern, RowMethod method) {
   if (!search.kept) {
     std::fill(search.dilated.get(), search.dilated.get() + search.span_words, uint64_t{0});
+    search.work += search.span_words;
+    search.steps += search.span_words;
     dilate(search, pattern, method, search.dilated.get());
     return search.dilated.get();
   }
   uint64_t* kept = &search.kept[index * static_cast<std::size_t>(search.span_words)];
   if (search.kept_version[index] != search.row_version) {
     std::fill(kept, kept + search.span_words, uint64_t{0});
+    search.work += search.span_words;
+    search.steps += search.span_words;
     dilate(search, pattern, method, kept);
     search.kept_version[index] = search.row_version;
   }
   return kept;
-}
-
-// The lock row dilated by pattern `index`, the forced way or the cheapest,
-// into `into`.
-void copy_dilation(RowSearch& search, std::size_t index, uint64_t* into) {
-  const Pattern& pattern = search.patterns->list[index];
-  if (search.solid_count == 0) {
-    std::fill(into, into + search.span_words, uint64_t{0});
-    return;
-  }
-  if (pattern.lone_tooth >= 0) {
-    std::fill(into, into + search.span_words, uint64_t{0});
-    or_from_row(into, search.span_words, search.solid.get(), pattern.lone_tooth);
-    return;
-  }
-  RowMethod method = search.forced;
-  if (method == RowMethod::chosen || method == RowMethod::each_open_placement)
-    method = cheapest_dilation(dilation_costs(search, pattern));
-  const uint64_t* dilation = dilation_of(search, index, pattern, method);
-  std::copy(dilation, dilation + search.span_words, into);
 }

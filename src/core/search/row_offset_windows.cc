@@ -8,12 +8,52 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/search/bit_rows.h"
 #include "core/search/row_search.h"
 #include "core/search/search_cost.h"
 #include "core/search/search_parts.h"
 #include "text/storage.h"
 
 namespace {
+
+// How a run's pattern is dilated for its window: the forced way or the
+// cheapest.
+RowMethod window_method(const RowSearch& search, const Pattern& pattern) {
+  const RowMethod method = search.forced;
+  if (method == RowMethod::chosen || method == RowMethod::each_open_placement)
+    return cheapest_dilation(dilation_costs(search, pattern));
+  return method;
+}
+
+// The storage of a run of `length` equal key rows `stride` apart laid as a
+// window: its windows of two blocks and a prefix each, their flags, and the
+// run itself.
+int64_t window_storage(std::size_t length, std::size_t stride, std::size_t span_words) {
+  return static_cast<int64_t>(
+      stride * ((2 * length + 1) * span_words * sizeof(uint64_t) + length + sizeof(RowWindow)) +
+      sizeof(RowRun));
+}
+
+// The lock row dilated by pattern `index`, the forced way or the cheapest,
+// into `into`.
+void copy_dilation(RowSearch& search, std::size_t index, uint64_t* into) {
+  const Pattern& pattern = search.patterns->list[index];
+  search.work += search.span_words;
+  search.steps += search.span_words;
+  if (search.solid_count == 0) {
+    std::fill(into, into + search.span_words, uint64_t{0});
+    return;
+  }
+  if (pattern.lone_tooth >= 0) {
+    std::fill(into, into + search.span_words, uint64_t{0});
+    or_from_row(into, search.span_words, search.solid.get(), pattern.lone_tooth);
+    search.work += search.span_words;
+    search.steps += search.span_words;
+    return;
+  }
+  const uint64_t* dilation = dilation_of(search, index, pattern, window_method(search, pattern));
+  std::copy(dilation, dilation + search.span_words, into);
+}
 
 // Lock row j into place `place` of the window's block, and into its prefix
 // OR; only a row with a solid cell is stored.
@@ -32,6 +72,7 @@ void take_into_block(RowSearch& search, const RowRun& run, RowWindow& window, in
   if (window.block_first_solid < 0) window.block_first_solid = place;
   window.block_last_solid = place;
   search.work += window_update_cost * words;
+  search.steps += words;
 }
 
 // The window ending at the lock row at `place` into row offset d: the suffix
@@ -55,6 +96,7 @@ void or_window_into(RowSearch& search, const RowRun& run, const RowWindow& windo
   }
   search.open[slot] = free != 0;
   search.work += clash_update_cost * words;
+  search.steps += words;
 }
 
 // A full block: its suffix ORs, from the last solid row up to the first (an
@@ -63,6 +105,10 @@ void close_block(RowSearch& search, RowWindow& window) {
   const int64_t words = search.span_words;
   uint64_t* block = &search.window_words[window.block_at];
   const uint8_t* solid_at = &search.window_flags[window.flags_at];
+  const int64_t ors =
+      std::max<int64_t>(0, window.block_last_solid - std::max<int64_t>(window.block_first_solid, 0));
+  search.work += ors * words;
+  search.steps += ors * words;
   for (int64_t r = window.block_last_solid - 1; r >= window.block_first_solid && r >= 0; --r) {
     uint64_t* row = block + r * words;
     const uint64_t* next = row + words;
@@ -89,6 +135,8 @@ void close_block(RowSearch& search, RowWindow& window) {
 // their own. Example, n = 3, s = 1, blocks of lock rows 0-2 and 3-5: the
 // window of rows 2-4 is the suffix OR of row 2 with the prefix OR of rows 3-4.
 void add_to_windows(RowSearch& search, int64_t j) {
+  search.work += static_cast<int64_t>(search.run_count);
+  search.steps += static_cast<int64_t>(search.run_count);
   for (std::size_t i = 0; i < search.run_count; ++i) {
     const RowRun& run = search.row_runs[i];
     const int64_t base = search.start + run.first_row;
@@ -96,51 +144,81 @@ void add_to_windows(RowSearch& search, int64_t j) {
     if (j < base || j > search.last_down + run.first_row + reach) continue;
     RowWindow& window = search.windows[run.first_window + static_cast<std::size_t>((j - base) % run.stride)];
     const int64_t place = (j - base) / run.stride % run.length;
+    // The dilation and the block's ORs, and the suffix ORs of a full block.
+    const Pattern& pattern = search.patterns->list[run.pattern];
+    const int64_t most = dilation_bound(search, pattern, window_method(search, pattern)) +
+                         (window_update_cost + clash_update_cost + 2) * search.span_words +
+                         (place == run.length - 1 ? run.length * search.span_words : 0);
+    if (stops_before(search, most)) return;
     take_into_block(search, run, window, place);
     or_window_into(search, run, window, place, j - run.first_row - reach);
     if (place == run.length - 1) close_block(search, window);
+    if (stops_after(search)) return;
   }
 }
 
-// The runs of equal key rows to lay as windows, with their storage; none
-// when it cannot be had.
+// The runs of equal key rows to lay as windows, with their storage, out of
+// the search's budget: a run of n rows s apart has s windows, each of two
+// blocks of n rows and a prefix, about (2n + 1) s words a word of the mask,
+// so runs of many rows far apart would take more than the lock itself. The
+// runs are taken in turn while they fit what is left; the rest are laid one
+// by one. None when the storage cannot be had.
 void plan_windows(RowSearch& search, RowRuns runs) {
   const Patterns& patterns = *search.patterns;
   const std::size_t members = search.teeth->count;
   const std::size_t span_words = static_cast<std::size_t>(search.span_words);
-  // A run of n rows s apart has s windows, each of two blocks of n rows and
-  // a prefix.
+  // The key rows laid one by one, and each pattern's range of them.
+  const int64_t laid_storage =
+      static_cast<int64_t>(members * sizeof(int32_t) + 2 * patterns.count * sizeof(std::size_t));
+  // Calls lay(index, m, as_window) for the first member m of each run, in
+  // the order they are laid; the same for every call, from the room there
+  // is before any is taken.
+  const int64_t room_at_first = search.storage_left - laid_storage;
+  auto each_run = [&](auto lay) {
+    int64_t room = room_at_first;
+    for (std::size_t index = 0; index < patterns.count; ++index)
+      for (std::size_t m = patterns.list[index].first_member; m < patterns.list[index].member_end; ++m) {
+        const std::size_t length = patterns.row_run_length[m], stride = patterns.row_run_stride[m];
+        if (length == 0) continue;
+        const int64_t bytes = window_storage(length, stride, span_words);
+        const bool as_window = laid_as_window(static_cast<int64_t>(length), runs) && bytes <= room;
+        if (as_window) room -= bytes;
+        lay(index, m, as_window);
+      }
+  };
   std::size_t run_count = 0, window_count = 0, words = 0, flags = 0;
-  for (std::size_t m = 0; m < members; ++m) {
+  search.work += static_cast<int64_t>(3 * (members + patterns.count));
+  search.steps += static_cast<int64_t>(3 * (members + patterns.count));
+  each_run([&](std::size_t, std::size_t m, bool as_window) {
+    if (!as_window) return;
     const std::size_t length = patterns.row_run_length[m], stride = patterns.row_run_stride[m];
-    if (!laid_as_window(static_cast<int64_t>(length), runs)) continue;
     ++run_count;
     window_count += stride;
     flags += stride * length;
     words += stride * (2 * length + 1) * span_words;
-  }
+  });
   if (run_count == 0) return;
-  search.row_runs = zeroed_storage<RowRun>(run_count);
-  search.windows = zeroed_storage<RowWindow>(window_count);
-  search.window_words = zeroed_storage<uint64_t>(words);
-  search.window_flags = zeroed_storage<uint8_t>(flags);
-  search.laid_rows = zeroed_storage<int32_t>(members);
-  search.laid_first = zeroed_storage<std::size_t>(patterns.count);
-  search.laid_end = zeroed_storage<std::size_t>(patterns.count);
+  search.work += static_cast<int64_t>(window_count);
+  search.steps += static_cast<int64_t>(window_count);
+  search.row_runs = take_needed<RowRun>(search, run_count);
+  search.windows = take_needed<RowWindow>(search, window_count);
+  search.window_words = take_needed<uint64_t>(search, words);
+  search.window_flags = take_needed<uint8_t>(search, flags);
+  search.laid_rows = take_needed<int32_t>(search, members);
+  search.laid_first = take_needed<std::size_t>(search, patterns.count);
+  search.laid_end = take_needed<std::size_t>(search, patterns.count);
   if (!search.row_runs || !search.windows || !search.window_words || !search.window_flags ||
       !search.laid_rows || !search.laid_first || !search.laid_end)
     return;
   std::size_t at = 0, flags_at = 0, laid = 0, windows = 0;
-  for (std::size_t index = 0; index < patterns.count; ++index) {
-    const Pattern& pattern = patterns.list[index];
-    search.laid_first[index] = laid;
-    for (std::size_t m = pattern.first_member; m < pattern.member_end; ++m) {
-      const std::size_t length = patterns.row_run_length[m], stride = patterns.row_run_stride[m];
-      if (!laid_as_window(static_cast<int64_t>(length), runs)) {
-        // The run's rows one by one.
-        for (std::size_t r = m; r < m + length; ++r) search.laid_rows[laid++] = patterns.member_rows[r];
-        continue;
-      }
+  for (std::size_t index = 0; index < patterns.count; ++index) search.laid_first[index] = SIZE_MAX;
+  each_run([&](std::size_t index, std::size_t m, bool as_window) {
+    if (search.laid_first[index] == SIZE_MAX) search.laid_first[index] = laid;
+    const std::size_t length = patterns.row_run_length[m], stride = patterns.row_run_stride[m];
+    if (!as_window) {
+      // The run's rows one by one.
+      for (std::size_t r = m; r < m + length; ++r) search.laid_rows[laid++] = patterns.member_rows[r];
+    } else {
       search.row_runs[search.run_count++] = {.pattern = index,
                                              .first_row = patterns.member_rows[m],
                                              .length = static_cast<int64_t>(length),
@@ -157,5 +235,6 @@ void plan_windows(RowSearch& search, RowRuns runs) {
       }
     }
     search.laid_end[index] = laid;
-  }
+    search.laid_count = laid;
+  });
 }

@@ -47,6 +47,7 @@ struct RowSearch {
   // The runs laid as windows, and per member whether it is in one of them;
   // none when their storage cannot be had.
   std::size_t run_count = 0;
+  std::size_t laid_count = 0;  // with windows, the key rows laid one by one
   Storage<RowRun> row_runs;
   Storage<RowWindow> windows;
   Storage<uint64_t> window_words;
@@ -57,16 +58,20 @@ struct RowSearch {
   Storage<std::size_t> laid_first, laid_end;
   int64_t start = 0;
   int64_t last_down = 0;
-  std::size_t lock_bytes = 0;  // the lock's cells' storage
-  int64_t span_words = 0;      // words over the column offsets
-  int64_t row_words = 0;       // words of a packed lock row and a table entry
-  int64_t row_bits = 0;        // lock cells under some tooth at some column offset
+  // What is left of the search's storage budget: each storage it takes comes
+  // out of it, and what it can do without is taken only where it fits.
+  int64_t storage_left = 0;
+  int64_t span_words = 0;  // words over the column offsets
+  int64_t row_words = 0;   // words of a packed lock row and a table entry
+  int64_t row_bits = 0;    // lock cells under some tooth at some column offset
   std::size_t ring_rows = 0;
   Storage<uint64_t> ring;        // ring_rows x span_words; set bits: offsets that clash
   Storage<uint8_t> open;         // per ring row: whether some offset is still open
   Storage<uint32_t> live_slots;  // the open ring rows that one pattern meets
   Storage<uint64_t> solid, dilated, runs, spare_run, table;
-  Storage<int32_t> solid_cells;          // the set bits of solid
+  Storage<int32_t> solid_cells;          // the set bits of solid, where they fit
+  std::size_t solid_capacity = 0;        // of solid_cells
+  bool solid_listed = false;             // whether solid_cells holds this lock row's
   Storage<const uint8_t*> byte_sources;  // per byte of a pattern, its table entry
   int64_t solid_count = 0;
   // Equal lock rows one after another share one version: what was made for
@@ -75,18 +80,63 @@ struct RowSearch {
   int64_t row_version = 0;
   int64_t entries_version = -1;          // the version some table entries were made for
   int64_t entry_version[table_entries];  // per entry, the version it was made for
+  // Per entry, its place in the table: only the entries that the key's
+  // bytes of teeth can ask for are stored.
+  uint16_t entry_slot[table_entries];
   // Per pattern, its last dilation and the version it was made for; none
   // when the storage cannot be had.
   Storage<uint64_t> kept;
   Storage<int64_t> kept_version;
-  // Word operations so far, as the cost formulas count them.
+  // Word operations so far, as the cost formulas count them, and the trips
+  // of the loops that spent them.
   int64_t work = 0;
+  int64_t steps = 0;
+  // Once the work passes this, the search stops where it is and hands on
+  // the first row offset not complete; stopped before a step that would
+  // pass it, that step's work.
+  int64_t limit = INT64_MAX;
+  bool stopped = false;
+  int64_t step_not_taken = 0;
 };
+
+// Whether the search stops before a step of `cost` word operations: when it
+// would take the work past the limit.
+inline bool stops_before(RowSearch& search, int64_t cost) {
+  if (cost <= search.limit - search.work) return false;
+  search.stopped = true;
+  search.step_not_taken = cost;
+  return true;
+}
+
+// Whether the search stops after a step: when the work has passed the limit.
+inline bool stops_after(RowSearch& search) {
+  search.stopped = search.work > search.limit;
+  return search.stopped;
+}
 
 inline bool any_open(const uint64_t* clash, int64_t words) {
   uint64_t free = 0;
   for (int64_t w = 0; w < words; ++w) free |= ~clash[w];
   return free != 0;
+}
+
+// Storage of `count` values that the search cannot do without, out of the
+// budget.
+template <typename T>
+Storage<T> take_needed(RowSearch& search, std::size_t count) {
+  search.storage_left -= static_cast<int64_t>(count * sizeof(T));
+  return zeroed_storage<T>(count);
+}
+
+// Storage of `count` values that the search can do without: only where it
+// fits what is left of the budget.
+template <typename T>
+Storage<T> take_if_room(RowSearch& search, std::size_t count) {
+  const int64_t bytes = static_cast<int64_t>(count * sizeof(T));
+  if (count == 0 || bytes > search.storage_left) return nullptr;
+  Storage<T> storage = zeroed_storage<T>(count);
+  if (storage) search.storage_left -= bytes;
+  return storage;
 }
 
 inline uint64_t* clash_row(RowSearch& search, std::size_t slot) {
@@ -98,6 +148,38 @@ struct DilationCosts {
   int64_t by_cells, by_table, by_runs;
 };
 
+inline DilationCosts dilation_costs(const RowSearch& search, const Pattern& pattern) {
+  // The table is built at most once a lock row, for all patterns: each bears
+  // a share of it.
+  const int64_t table_share = table_entries * search.row_words / static_cast<int64_t>(search.patterns->count);
+  return {
+      .by_cells = search.solid_count * (pattern.end_reversed - pattern.first_reversed + 2 + call_cost),
+      .by_table = !search.table ? INT64_MAX
+                                : static_cast<int64_t>(pattern.byte_count) * search.span_words +
+                                      (search.entries_version == search.row_version ? 0 : table_share),
+      .by_runs = !search.patterns->run_start ? INT64_MAX : pattern.run_steps * (search.row_words + call_cost),
+  };
+}
+
+// The dilation of least cost; on a tie, by cells, then by the table.
+inline RowMethod cheapest_dilation(const DilationCosts& costs) {
+  if (costs.by_cells <= costs.by_table && costs.by_cells <= costs.by_runs) return RowMethod::each_solid_cell;
+  return costs.by_table <= costs.by_runs ? RowMethod::byte_table : RowMethod::runs_of_teeth;
+}
+
+// The most that dilating the lock row by the pattern the given way can cost,
+// as the dilations count it (the whole table when this lock row has none of
+// its entries yet); looked at before the dilation is made.
+inline int64_t dilation_bound(const RowSearch& search, const Pattern& pattern, RowMethod method) {
+  const int64_t fill = search.span_words;
+  if (method == RowMethod::each_solid_cell)
+    return fill + search.solid_count * (pattern.end_reversed - pattern.first_reversed + 2 + call_cost);
+  if (method == RowMethod::byte_table && search.table)
+    return fill + static_cast<int64_t>(pattern.byte_count) * (search.span_words + 1) +
+           (search.entries_version == search.row_version ? 0 : table_entries * search.row_words);
+  return fill + pattern.run_steps * (2 * search.row_words + search.span_words + call_cost);
+}
+
 // The dilations (row_offset_dilations.cc).
 
 // ORs the lock row dilated by the pattern into `into`: bit r set when some
@@ -105,23 +187,9 @@ struct DilationCosts {
 // table, when it cannot be had, gives way to the runs of teeth.
 void dilate(RowSearch& search, const Pattern& pattern, RowMethod method, uint64_t* into);
 
-// The lock row's solid cells, listed for the method that lays a shifted row
-// of teeth at each; their number.
-int64_t list_solid_cells(RowSearch& search);
-
-DilationCosts dilation_costs(const RowSearch& search, const Pattern& pattern);
-
-// The dilation of least cost; on a tie, by cells, then by the table.
-RowMethod cheapest_dilation(const DilationCosts& costs);
-
-// The cheapest way to lay the pattern over the lock row for the live row
-// offsets: the cheapest dilation, or, when few column offsets are still
-// open, testing each. Counting the open ones goes only as far as that, and
-// not at all when a dilation is cheap anyway.
-RowMethod choose_method(RowSearch& search, const Pattern& pattern, std::size_t live);
-
 // Tests the pattern at each column offset still open of the live row
-// offsets, one by one.
+// offsets, one by one: a row offset's tests once counted, and not when they
+// would pass the limit.
 void test_open_placements(RowSearch& search, const Pattern& pattern, std::size_t live);
 
 // The lock row dilated by pattern `index` the given way: the one kept for it when
@@ -129,23 +197,11 @@ void test_open_placements(RowSearch& search, const Pattern& pattern, std::size_t
 // there is room).
 const uint64_t* dilation_of(RowSearch& search, std::size_t index, const Pattern& pattern, RowMethod method);
 
-// The lock row dilated by pattern `index`, the forced way or the cheapest,
-// into `into`.
-void copy_dilation(RowSearch& search, std::size_t index, uint64_t* into);
-
 // The ring of masks (row_offset_ring.cc).
 
-// Row offset d enters the ring with no column offset clashing but those past
-// the last.
-void open_row_offset(RowSearch& search, int64_t d, uint64_t past_span);
-
-// Pattern `index` laid over lock row j for the open row offsets it lies under.
-void add_pattern(RowSearch& search, std::size_t index, int64_t j);
-
-// The leftmost open column offset of complete row offset d, if any: the row
-// offsets complete in order, so the first found is the first fit of
-// search.h.
-std::optional<Fit> first_open_column(RowSearch& search, int64_t d);
+// Lock row j against every pattern, for the open row offsets it lies under,
+// until the work passes the limit.
+void add_lock_row(RowSearch& search, int64_t j);
 
 // The windows (row_offset_windows.cc).
 

@@ -15,11 +15,16 @@
 // cost is bounded whatever the lock. A key of so few distinct rows that the
 // search a row offset at a time costs less, even with no row offset dropped
 // early, than one row test a placement is searched that way from the start.
-// Once the work of both passes what the search by transform would cost for
-// the row offsets not yet searched, those are handed to it, whose cost
-// depends on the lock's size alone. A search that cannot have its storage
-// says so, and the rest is searched cell by cell (the transform's: the others
-// go on).
+// Once the work of both passes transform_work_ratio times what a call of the
+// search by transform costs (a transform of the whole grid, from whichever
+// row offset it starts), the row offsets from the first not complete are
+// handed to it, whose cost depends on the lock's size alone; at once where
+// the row search's own bound for the rest already passes that. So one
+// search's steps stay within 4 (T + R C), T the transform's cost with the
+// lock's own (steps_bound_factor of search_cost.h). A search that cannot
+// have its storage says so, and the rest is searched cell by cell (the
+// transform's: the others go on). Every loop adds its trips to the steps
+// and its formula to the work; search_tuning.h reports both.
 //
 // Performance-critical: benchmark before changing, and keep callgrind on
 // workloads 1-3 within 2% (release build):
@@ -50,11 +55,24 @@ LastOffsets last_offsets(const Matrix& lock, const Matrix& key, Orientation turn
 // Checked before any loop: with one range negative the other can run to 2^32.
 bool has_placements(LastOffsets last) { return last.down >= 0 && last.right >= 0; }
 
+// The work and steps of the searches so far, and the report of them when
+// one is asked for.
+struct Spent {
+  SearchReport* report;
+  int64_t work = 0, steps = 0;
+};
+
+// Steps of a loop of the chooser's own, counted as work too.
+void spend(Spent& spent, int64_t steps) {
+  spent.steps += steps;
+  spent.work += steps;
+}
+
 // What the search a row offset at a time costs with no row offset dropped
 // early: little for keys of few distinct rows, which share their
 // dilations, and of long runs of equal rows.
 int64_t row_offsets_cost(const Teeth& teeth, const Patterns& patterns, LastOffsets last, int32_t lock_rows,
-                         RowRuns runs) {
+                         RowRuns runs, Spent& spent) {
   const int64_t span_words = static_cast<int64_t>(words_for(last.right + 1));
   const int64_t words = row_words(span_words, static_cast<int64_t>(teeth.words_per_row));
   int64_t dilations = 0;
@@ -68,25 +86,82 @@ int64_t row_offsets_cost(const Teeth& teeth, const Patterns& patterns, LastOffse
     each_row_offset += laid_as_window(length, runs) ? window_update_cost * span_words
                                                     : length * (clash_update_cost * span_words + call_cost);
   }
+  spend(spent, static_cast<int64_t>(patterns.count + teeth.count));
   return dilations * lock_rows + (last.down + 1) * each_row_offset;
+}
+
+// The same from row offset `start` on, as the row search counts its work:
+// each pattern dilated (into a row cleared first, with a word more a byte
+// read from the table) only for the lock rows its key rows lie on at some
+// row offset, at most m P for a pattern of m key rows over P row offsets;
+// each key row laid one by one ORed into each row offset, each run laid as
+// a window taking in each lock row and giving each row offset its OR; and
+// each lock row's table and what it costs whatever is open.
+int64_t row_offsets_bound(const Teeth& teeth, const Patterns& patterns, LastOffsets last, int64_t lock_cols,
+                          int32_t lock_rows, int64_t start, RowRuns runs, Spent& spent) {
+  const int64_t span_words = static_cast<int64_t>(words_for(last.right + 1));
+  const int64_t words = row_words(span_words, static_cast<int64_t>(teeth.words_per_row));
+  const int64_t row_offsets = last.down + 1 - start, rows = lock_rows - start;
+  int64_t dilations = 0;
+  for (std::size_t index = 0; index < patterns.count; ++index) {
+    const Pattern& pattern = patterns.list[index];
+    const int64_t dilation =
+        span_words + std::min(static_cast<int64_t>(pattern.byte_count) * (span_words + 1),
+                              pattern.run_steps * (2 * words + span_words + call_cost));
+    const int64_t members = static_cast<int64_t>(pattern.member_end - pattern.first_member);
+    dilations += dilation * (members > rows / row_offsets ? rows : std::min(rows, members * row_offsets));
+  }
+  int64_t laid_rows = 0, windows = 0;
+  for (std::size_t m = 0; m < teeth.count; ++m) {
+    const int64_t length = patterns.row_run_length[m];
+    if (laid_as_window(length, runs))
+      ++windows;
+    else
+      laid_rows += length;
+  }
+  spend(spent, static_cast<int64_t>(patterns.count + teeth.count));
+  const int64_t each_lock_row = table_entries * words + 2 * lock_cols +
+                                3 * static_cast<int64_t>(teeth.count) +
+                                windows * (window_update_cost + clash_update_cost + 2) * span_words;
+  return dilations + rows * each_lock_row +
+         row_offsets * laid_rows * (clash_update_cost * span_words + call_cost);
 }
 
 // The least the search placement by placement can cost: one row test a
 // placement.
-int64_t least_placements_cost(const Teeth& teeth, LastOffsets last) {
+int64_t least_placements_cost(const Teeth& teeth, LastOffsets last, Spent& spent) {
   int64_t cheapest_test = INT64_MAX;
   for (std::size_t i = 0; i < teeth.count; ++i)
     cheapest_test = std::min<int64_t>(cheapest_test, row_test_cost(teeth, i));
+  spend(spent, static_cast<int64_t>(teeth.count));
   return (last.down + 1) * (last.right + 1) * cheapest_test;
 }
 
-// What the search by transform would cost for the row offsets from `start`
-// on: never chosen when forced off, at once when forced on.
-int64_t transform_limit(const Matrix& lock, int64_t start, TransformUse use, SharedLock& shared) {
+// The work past which the other searches hand the rest to the search by
+// transform: transform_work_ratio times what a call costs, which transforms
+// the whole grid from whatever row offset it starts; never when forced off,
+// at once when forced on.
+int64_t transform_limit(const Matrix& lock, TransformUse use, SharedLock& shared) {
   if (use == TransformUse::never) return INT64_MAX;
   if (use == TransformUse::at_once) return 0;
-  const int64_t cost = transform_cost(int64_t{lock.rows} - start, lock.cols, lock_transform_made(shared));
+  const int64_t cost = transform_cost(lock.rows, lock.cols, lock_transform_made(shared));
   return cost > INT64_MAX / transform_work_ratio ? INT64_MAX : cost * transform_work_ratio;
+}
+
+void note_handover(Spent& spent, SearchKind from, SearchKind to, int64_t next_down, int64_t step_not_taken) {
+  SearchReport* report = spent.report;
+  if (!report || report->handover_count == std::size(report->handovers)) return;
+  report->handovers[report->handover_count++] = {
+      .from = from, .to = to, .next_down = next_down, .work = spent.work, .step_not_taken = step_not_taken};
+}
+
+Placement answered(Spent& spent, SearchKind by, Placement placement) {
+  if (SearchReport* report = spent.report) {
+    report->steps = spent.steps;
+    report->work = spent.work;
+    report->answered_by = by;
+  }
+  return placement;
 }
 
 // Whether a search has said where the first fit is, or that there is none.
@@ -116,58 +191,103 @@ std::optional<Fit> search_by_cells(const Matrix& lock, const Matrix& key, Orient
 }
 
 Placement search_with_choices(const Matrix& lock, const Matrix& key, Orientation turn, SharedLock& shared,
-                              SearchChoices choices) {
+                              SearchChoices choices, SearchReport* report) {
+  Spent spent{.report = report};
   const LastOffsets last = last_offsets(lock, key, turn);
-  if (!has_placements(last)) return {};
+  if (!has_placements(last)) return answered(spent, SearchKind::none, {});
 
   // Whichever search cannot have its storage, the rest is searched cell by
   // cell from where it got to.
   int64_t start = 0;
-  auto by_cells = [&] { return placement_of(search_by_cells(lock, key, turn, start)); };
+  auto by_cells = [&](SearchKind from) {
+    note_handover(spent, from, SearchKind::cells, start, 0);
+    const std::optional<Fit> fit = search_by_cells(lock, key, turn, start);
+    // Every cell of the key at every placement left, at most.
+    const int64_t cells = (last.down + 1 - start) * (last.right + 1) * std::max(turned_rows(key, turn), 0) *
+                          std::max(turned_cols(key, turn), 0);
+    spend(spent, cells);
+    return answered(spent, SearchKind::cells, placement_of(fit));
+  };
   Teeth teeth;
-  if (!pack_teeth(key, turn, teeth)) return by_cells();
-  if (teeth.count == 0) return {.right = 0, .down = 0};
+  const bool packed = pack_teeth(key, turn, teeth);
+  spend(spent, teeth.steps);
+  if (!packed) return by_cells(SearchKind::none);
+  if (teeth.count == 0) return answered(spent, SearchKind::none, {.right = 0, .down = 0});
   // From here the key has a tooth, so both its sizes are at least 1 and both
   // last offsets lie below the lock's sizes.
+  // Every storage below comes out of one budget for this orientation.
+  int64_t storage_left = search_storage_budget(cells_storage(lock), cells_storage(key)) - teeth.storage;
   Patterns patterns;
-  if (!find_patterns(teeth, patterns)) return by_cells();
+  const bool found = find_patterns(teeth, patterns, storage_left);
+  spend(spent, patterns.steps);
+  if (!found) return by_cells(SearchKind::none);
+  storage_left -= patterns.storage;
 
-  int64_t work = 0;
   // Placement by placement first, unless a row offset at a time costs less
-  // even so; never for longer than a row offset at a time would take.
-  const int64_t row_offsets_at_most = row_offsets_cost(teeth, patterns, last, lock.rows, choices.runs);
-  if (choices.budget >= 0 || row_offsets_at_most >= least_placements_cost(teeth, last)) {
+  // even so; never for longer than a row offset at a time would take, nor
+  // past the handover to the transform.
+  const int64_t row_offsets_at_most = row_offsets_cost(teeth, patterns, last, lock.rows, choices.runs, spent);
+  const int64_t transform_at = transform_limit(lock, choices.transform, shared);
+  if (report) report->transform_limit = transform_at;
+  if (choices.budget >= 0 || row_offsets_at_most >= least_placements_cost(teeth, last, spent)) {
     const int64_t budget =
         choices.budget >= 0
             ? choices.budget
             : std::min(row_offsets_at_most,
                        placement_budget(lock.rows, static_cast<int64_t>(words_for(lock.cols))));
-    const std::optional<Searched> by_placements = search_by_placements(lock, teeth, last, budget);
-    if (!by_placements) return by_cells();
-    if (settled(*by_placements, last)) return placement_of(by_placements->fit);
+    const int64_t placements_limit = choices.transform == TransformUse::at_once ? INT64_MAX : transform_at;
+    const std::optional<Searched> by_placements = search_by_placements(
+        lock, teeth, last, budget, placements_limit - std::min(placements_limit, spent.work));
+    if (!by_placements) return by_cells(SearchKind::placements);
+    spent.steps += by_placements->steps;
+    spent.work += by_placements->work;
+    if (settled(*by_placements, last))
+      return answered(spent, SearchKind::placements, placement_of(by_placements->fit));
     start = by_placements->next_down;
-    work = by_placements->work;
   }
-  // The transform once the work passes its cost for the rest; else the
-  // row-offset search until it does, then the transform. Where the transform
-  // cannot search, the rest is searched a row offset at a time.
-  const int64_t transform_at = transform_limit(lock, start, choices.transform, shared);
-  if (work >= transform_at)
-    if (const std::optional<Placement> transformed = search_by_transform(lock, key, turn, start, shared))
-      return *transformed;
-  const int64_t row_work = work >= transform_at        ? 0
-                           : transform_at == INT64_MAX ? INT64_MAX
-                                                       : transform_at - work;
-  std::optional<Searched> by_row_offsets =
-      search_by_row_offsets(lock, teeth, patterns, last, start, row_work, choices);
-  if (!by_row_offsets) return by_cells();
-  if (settled(*by_row_offsets, last)) return placement_of(by_row_offsets->fit);
+  const SearchKind before = start > 0 || choices.budget >= 0 ? SearchKind::placements : SearchKind::none;
+
+  // The transform at once where the work has passed its limit, or where the
+  // row search's own bound says it would; else the row search until its
+  // work passes the limit, then the transform. Where the transform cannot
+  // search, the rest is searched a row offset at a time.
+  const int64_t row_bound =
+      row_offsets_bound(teeth, patterns, last, lock.cols, lock.rows, start, choices.runs, spent);
+  if (report) report->row_offsets_bound = row_bound;
+  const int64_t row_work = spent.work >= transform_at ? 0 : transform_at - spent.work;
+  const bool at_once = row_work == 0 || (choices.transform == TransformUse::chosen && row_bound > row_work);
+  auto by_transform = [&](SearchKind from, int64_t step_not_taken) -> std::optional<Placement> {
+    note_handover(spent, from, SearchKind::transform, start, step_not_taken);
+    spent.work += transform_cost(lock.rows, lock.cols, lock_transform_made(shared));
+    return search_by_transform_counted(lock, key, turn, start, shared, spent.steps);
+  };
+  auto to_the_end = [&](SearchKind from) {
+    note_handover(spent, from, SearchKind::row_offsets, start, 0);
+    const std::optional<Searched> rest =
+        search_by_row_offsets(lock, teeth, patterns, last, start, INT64_MAX, choices, storage_left);
+    if (!rest) return by_cells(SearchKind::row_offsets);
+    spent.steps += rest->steps;
+    spent.work += rest->work;
+    return answered(spent, SearchKind::row_offsets, placement_of(rest->fit));
+  };
+  if (at_once) {
+    if (const std::optional<Placement> transformed = by_transform(before, 0))
+      return answered(spent, SearchKind::transform, *transformed);
+    return to_the_end(SearchKind::transform);
+  }
+  if (before != SearchKind::none) note_handover(spent, before, SearchKind::row_offsets, start, 0);
+  const std::optional<Searched> by_row_offsets =
+      search_by_row_offsets(lock, teeth, patterns, last, start, row_work, choices, storage_left);
+  if (!by_row_offsets) return by_cells(SearchKind::row_offsets);
+  spent.steps += by_row_offsets->steps;
+  spent.work += by_row_offsets->work;
+  if (settled(*by_row_offsets, last))
+    return answered(spent, SearchKind::row_offsets, placement_of(by_row_offsets->fit));
   start = by_row_offsets->next_down;
-  if (const std::optional<Placement> transformed = search_by_transform(lock, key, turn, start, shared))
-    return *transformed;
-  by_row_offsets = search_by_row_offsets(lock, teeth, patterns, last, start, INT64_MAX, choices);
-  if (!by_row_offsets) return by_cells();
-  return placement_of(by_row_offsets->fit);
+  if (const std::optional<Placement> transformed =
+          by_transform(SearchKind::row_offsets, by_row_offsets->step_not_taken))
+    return answered(spent, SearchKind::transform, *transformed);
+  return to_the_end(SearchKind::transform);
 }
 
 Placement find_placement(const Matrix& lock, const Matrix& key) {

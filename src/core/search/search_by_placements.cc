@@ -6,8 +6,10 @@
 // key whose teeth span w columns, over N placements: at most
 // 32 R (L + 1) + 2 N (w/64 + 5), the budget of search_cost.h (32 for each
 // word of the packed lock rows, then two row tests of average cost a
-// placement; a row test costs the words of its teeth and 4 more). Each lock
-// row is packed once.
+// placement; a row test costs the words of its teeth and 4 more), and the
+// packing of each lock row once, a word operation a cell, which the budget
+// pays for as it goes. Before each row offset it also stops once the work
+// passes the limit it is given (the handover to the transform).
 //
 // This is the plain search of a two-dimensional pattern (every placement,
 // every tooth), except that:
@@ -25,6 +27,7 @@
 //
 // Performance-critical: benchmark before changing, with the commands at the
 // top of search.cc.
+#include <algorithm>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -53,7 +56,7 @@ void pack_solid_row(const Matrix& lock, SolidWindow& window, int32_t lock_row) {
 }  // namespace
 
 std::optional<Searched> search_by_placements(const Matrix& lock, const Teeth& teeth, LastOffsets last,
-                                             int64_t budget) {
+                                             int64_t budget, int64_t work_limit) {
   assert(teeth.count > 0 && last.down >= 0 && last.right >= 0);
   SolidWindow window;
   window.rows = static_cast<std::size_t>(teeth.key_rows[teeth.count - 1]) + 1;
@@ -63,19 +66,33 @@ std::optional<Searched> search_by_placements(const Matrix& lock, const Teeth& te
   if (!window.masks) return std::nullopt;
   const int32_t window_rows = static_cast<int32_t>(window.rows);
   for (int32_t r = 0; r + 1 < window_rows; ++r) pack_solid_row(lock, window, r);
+  // Steps: a cell a packed lock cell, a word a word of a row test (as many
+  // as it may read), and one a key row for the sum below.
+  int64_t steps = int64_t{window_rows - 1} * lock.cols + static_cast<int64_t>(teeth.count);
+  int64_t work = steps;
+  // A budget of 0 tests no placement; any other pays for the packing as it
+  // goes, and for the rows packed before the first placement.
+  if (budget == 0) return Searched{.fit = std::nullopt, .next_down = 0, .work = work, .steps = steps};
+  budget += steps;
 
   int64_t all_tests = 0;
   for (std::size_t i = 0; i < teeth.count; ++i) all_tests += row_test_cost(teeth, i);
   const int64_t per_placement = tests_per_placement * ((all_tests + static_cast<int64_t>(teeth.count) - 1) /
                                                        static_cast<int64_t>(teeth.count));
-  int64_t work = 0;
   std::size_t blocking = 0;
   for (int32_t down = 0; down <= last.down; ++down) {
+    if (work > work_limit)
+      return Searched{.fit = std::nullopt, .next_down = down, .work = work, .steps = steps};
+    // So that the work passes the limit by one row offset's budget at most.
+    budget = std::min(budget, work_limit);
     pack_solid_row(lock, window, down + window_rows - 1);
-    work += static_cast<int64_t>(window.words_per_row);
+    work += lock.cols;
+    budget += lock.cols;
+    steps += lock.cols;
     const std::size_t top_slot = static_cast<std::size_t>(down) % window.rows;
     for (int64_t right = 0; right <= last.right; ++right) {
-      if (work > budget) return Searched{.fit = std::nullopt, .next_down = down, .work = work};
+      if (work > budget)
+        return Searched{.fit = std::nullopt, .next_down = down, .work = work, .steps = steps};
       budget += per_placement;
       const int64_t first_col = right + teeth.first_col;
       std::size_t i = blocking;
@@ -84,15 +101,17 @@ std::optional<Searched> search_by_placements(const Matrix& lock, const Teeth& te
         std::size_t slot = top_slot + static_cast<std::size_t>(teeth.key_rows[i]);
         if (slot >= window.rows) slot -= window.rows;
         work += row_test_cost(teeth, i);
+        steps += int64_t{teeth.end_word[i]} - teeth.first_word[i];
         if (clashes(&window.masks[slot * window.words_per_row], &teeth.masks[i * teeth.words_per_row],
                     teeth.first_word[i], teeth.end_word[i], first_col))
           break;
         i = i + 1 == teeth.count ? 0 : i + 1;
       }
       if (tested == teeth.count)
-        return Searched{.fit = Fit{.right = static_cast<int32_t>(right), .down = down}, .work = work};
+        return Searched{
+            .fit = Fit{.right = static_cast<int32_t>(right), .down = down}, .work = work, .steps = steps};
       blocking = i;
     }
   }
-  return Searched{.fit = std::nullopt, .next_down = last.down + 1, .work = work};
+  return Searched{.fit = std::nullopt, .next_down = last.down + 1, .work = work, .steps = steps};
 }

@@ -159,10 +159,12 @@ struct FirstFit {
   int64_t last_right;
   double below;
   Placement found;
+  int64_t rows_taken = 0;
 };
 
 bool take_row_offset(void* taker, int64_t row, const double* values, std::size_t stride) {
   FirstFit& fit = *static_cast<FirstFit*>(taker);
+  ++fit.rows_taken;
   for (int64_t right = 0; right <= fit.last_right; ++right)
     if (values[static_cast<std::size_t>(right) * stride] < fit.below) {
       fit.found = {.right = static_cast<int32_t>(right), .down = static_cast<int32_t>(row)};
@@ -207,19 +209,21 @@ int64_t transform_cost(int64_t lock_rows, int64_t lock_cols, bool lock_made) {
   return rows * cols * levels * transform_level_cost / 16 * beyond_cache * (lock_made ? 1 : 2);
 }
 
-std::optional<Placement> search_by_transform(const Matrix& lock, const Matrix& key, Orientation turn,
-                                             int64_t start, SharedLock& shared) {
-  return search_by_transform_within(lock, key, turn, start, shared, 0.25);
-}
+namespace {
 
-std::optional<Placement> search_by_transform_within(const Matrix& lock, const Matrix& key, Orientation turn,
-                                                    int64_t start, SharedLock& shared, double largest_error) {
+std::optional<Placement> search_within(const Matrix& lock, const Matrix& key, Orientation turn, int64_t start,
+                                       SharedLock& shared, double largest_error, int64_t& steps) {
   const int64_t last_down = int64_t{lock.rows} - turned_rows(key, turn);
   const int64_t last_right = int64_t{lock.cols} - turned_cols(key, turn);
   assert(last_down >= 0 && last_right >= 0 && start >= 0);
   const int64_t teeth = count_teeth(key);
+  const int64_t key_cells = int64_t{key.rows} * key.cols;
+  steps += key_cells;
   assert(teeth > 0);
   if (start > last_down) return Placement{};
+  // The lock's cells, counted and filled in, when this search makes its
+  // transform.
+  if (!lock_transform_made(shared)) steps += 2 * int64_t{lock.rows} * lock.cols;
   if (!have_lock_transform(lock, shared)) return std::nullopt;
   const FourierGrid& grid = shared.grid;
   if (transform_rounding_bound(grid.rows, grid.cols, teeth, shared.solid_cells) >= largest_error)
@@ -242,5 +246,25 @@ std::optional<Placement> search_by_transform_within(const Matrix& lock, const Ma
                   .below = 0.5 * static_cast<double>(grid.rows) * static_cast<double>(grid.cols),
                   .found = {}};
   inverse_rows(grid, offset_rows, start, last_down + 1, take_row_offset, &fit, *scratch);
+  steps += key_cells + fit.rows_taken * (last_right + 1);
   return fit.found;
+}
+
+}  // namespace
+
+std::optional<Placement> search_by_transform(const Matrix& lock, const Matrix& key, Orientation turn,
+                                             int64_t start, SharedLock& shared) {
+  int64_t steps = 0;
+  return search_by_transform_counted(lock, key, turn, start, shared, steps);
+}
+
+std::optional<Placement> search_by_transform_within(const Matrix& lock, const Matrix& key, Orientation turn,
+                                                    int64_t start, SharedLock& shared, double largest_error) {
+  int64_t steps = 0;
+  return search_within(lock, key, turn, start, shared, largest_error, steps);
+}
+
+std::optional<Placement> search_by_transform_counted(const Matrix& lock, const Matrix& key, Orientation turn,
+                                                     int64_t start, SharedLock& shared, int64_t& steps) {
+  return search_within(lock, key, turn, start, shared, 0.25, steps);
 }

@@ -25,6 +25,12 @@ std::optional<Placement> search_by_transform(const Matrix& lock, const Matrix& k
 std::optional<Placement> search_by_transform_within(const Matrix& lock, const Matrix& key, Orientation turn,
                                                     int64_t start, SharedLock& shared, double largest_error);
 
+// search_by_transform, adding to `steps` the trips of its own loops over
+// the cells and the values it takes (not those of the transform itself,
+// whose cost is transform_cost).
+std::optional<Placement> search_by_transform_counted(const Matrix& lock, const Matrix& key, Orientation turn,
+                                                     int64_t start, SharedLock& shared, int64_t& steps);
+
 // Word operations of one call of search_by_transform on a lock of
 // lock_rows x lock_cols (the lock's own sizes, both >= 1), with the lock's
 // transform made already or not: the formula at the top of

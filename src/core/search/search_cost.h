@@ -81,3 +81,75 @@ constexpr int64_t transform_point_levels = 4;
 // as much: measured 0.37 to 0.54 ns for locks of 20 x 200000, 20 x 450000
 // and 112500 x 20.
 constexpr int64_t transform_cache_points = 32768;
+
+// What one search costs, whatever the key. The placements' budget and the
+// row search's work hand over to the transform once they pass its limit,
+// transform_work_ratio times a call's cost (twice a transform when the
+// lock's is not made yet), and the transform then costs one call more; the
+// key's packing reads each of its cells a few times. So the steps that the
+// loops of one search take stay within this many times the transform's cost
+// T with the lock's own (transform_cost(R, C, false)) and the lock's cells:
+// 4 (T + R C); tests/search_work.h holds every search to it. Only with the
+// transform forced off, or where it cannot be used, is the row search's own
+// bound the limit.
+constexpr int64_t steps_bound_factor = 4;
+constexpr int64_t search_steps_bound(int64_t lock_cells, int64_t transform_with_lock) {
+  return steps_bound_factor * (transform_with_lock + lock_cells);
+}
+
+// The row search looks at its limit after each pattern and run it lays over
+// a lock row, and before each dilation, OR and test that would pass it; so it
+// hands over at most this much past the limit, for a lock row of C cells, a
+// key of h tooth rows and W words over the column offsets: what one lock row
+// costs apart from those steps (its packing, its solid cells listed, the walk
+// of the key rows and runs, the open placements counted and the table
+// entries made past a pattern's share).
+constexpr int64_t row_handover_overshoot(int64_t lock_cols, int64_t tooth_rows, int64_t span_words) {
+  return 4 * lock_cols + 4 * tooth_rows * (span_words + 2) +
+         table_entries * (span_words + lock_cols / 64 + 3);
+}
+
+// The search placement by placement looks at the limit before each row
+// offset, and caps its budget there: it hands over at most one row offset's
+// budget past it, for c column offsets and a key of h tooth rows of at most
+// L words.
+constexpr int64_t placements_handover_overshoot(int64_t lock_cols, int64_t column_offsets, int64_t tooth_rows,
+                                                int64_t tooth_words) {
+  return lock_cols + (column_offsets * tests_per_placement + tooth_rows) * (tooth_words + test_cost);
+}
+
+// Storage. The whole run holds at most storage_ratio times the storage of
+// the lock's and the key's cells (cell_bytes a cell) plus storage_slack
+// bytes where the transform is not used, and transform_storage_ratio times
+// plus transform_storage_slack where it is (docs/performance.md gives the
+// sum item by item).
+constexpr int64_t cell_bytes = 4;
+constexpr int64_t mebibyte = int64_t{1} << 20;
+constexpr int64_t storage_ratio = 2;
+constexpr int64_t storage_slack = 16 * mebibyte;
+constexpr int64_t transform_storage_ratio = 12;
+constexpr int64_t transform_storage_slack = 64 * mebibyte;
+// The four orientations are searched at once, on four threads, each with
+// storage of its own.
+constexpr int64_t searches_at_once = 4;
+// Of the slack, what the run holds besides the cells and the searches: the
+// program and its libraries, the console's buffers, the threads' stacks.
+constexpr int64_t storage_held_apart = 4 * mebibyte;
+
+// The most storage of a whole run whose cells take cells_storage bytes.
+constexpr int64_t run_storage_bound(int64_t cells_storage, bool with_transform) {
+  return with_transform ? transform_storage_ratio * cells_storage + transform_storage_slack
+                        : storage_ratio * cells_storage + storage_slack;
+}
+
+// The storage one orientation's search may take, its key's masks, patterns
+// and runs included, but not the transform's, for a lock and a key whose
+// cells take lock_storage and key_storage bytes: what the bound without the
+// transform leaves past the cells, a turned copy of the key (which the
+// dialogue shows while the searches run) and what is held apart, shared by
+// the searches at once.
+constexpr int64_t search_storage_budget(int64_t lock_storage, int64_t key_storage) {
+  return (run_storage_bound(lock_storage + key_storage, false) - lock_storage - 2 * key_storage -
+          storage_held_apart) /
+         searches_at_once;
+}

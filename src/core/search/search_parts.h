@@ -30,9 +30,11 @@ inline bool laid_as_window(int64_t length, RowRuns runs) {
 }
 
 // When the search hands the row offsets not yet searched to the search by
-// transform: once the other searches' work passes its cost, at once, or
+// transform: chosen, at once where the row search's bound for this lock and
+// key already passes the limit and else once the other searches' work
+// passes it; at_limit, only once the work passes the limit; at once; or
 // never.
-enum class TransformUse { chosen, at_once, never };
+enum class TransformUse { chosen, at_limit, at_once, never };
 
 // The choices search.cc makes, each also to be set by hand.
 struct SearchChoices {
@@ -46,9 +48,40 @@ struct SearchChoices {
   TransformUse transform = TransformUse::chosen;
 };
 
-// find_turned_placement with the choices given.
+// The searches, in the order the chooser may go through them.
+enum class SearchKind { none, placements, row_offsets, transform, cells };
+
+// One search handing the row offsets from next_down on to the next.
+struct Handover {
+  SearchKind from = SearchKind::none, to = SearchKind::none;
+  int64_t next_down = 0;
+  int64_t work = 0;  // the work counted by then, of all the searches before
+  // The work of the step the search did not take, when it stopped before a
+  // step that would pass its limit; 0 when it stopped past the limit.
+  int64_t step_not_taken = 0;
+};
+
+// What one search of one orientation spent: the steps its loops took (each
+// loop's trip count, added once at the loop), the work counted (word
+// operations, as the cost formulas count them), which search gave the
+// answer, and each handover.
+struct SearchReport {
+  int64_t steps = 0;
+  int64_t work = 0;
+  // The limit past which the work goes to the transform (INT64_MAX when it
+  // never does), and the row search's bound for this lock and key, from the
+  // row offset it started at.
+  int64_t transform_limit = 0;
+  int64_t row_offsets_bound = 0;
+  SearchKind answered_by = SearchKind::none;
+  std::size_t handover_count = 0;
+  Handover handovers[6];
+};
+
+// find_turned_placement with the choices given; what it spent into `report`
+// when there is one.
 Placement search_with_choices(const Matrix& lock, const Matrix& key, Orientation turn, SharedLock& shared,
-                              SearchChoices choices);
+                              SearchChoices choices, SearchReport* report = nullptr);
 
 // A placement at which the key fits, inside the search (where no fit is an
 // empty std::optional, not offsets of -1).
@@ -68,7 +101,11 @@ inline Placement placement_of(std::optional<Fit> fit) {
 struct Searched {
   std::optional<Fit> fit;
   int64_t next_down = 0;
-  int64_t work = 0;  // word operations it took, as its cost formula counts them
+  int64_t work = 0;   // word operations it took, as its cost formula counts them
+  int64_t steps = 0;  // the trips of its loops
+  // When it stopped before a step whose work would take it past its limit:
+  // that step's work.
+  int64_t step_not_taken = 0;
 };
 
 // The last row and column offsets. 64-bit: a negative key size can push
@@ -84,23 +121,35 @@ inline int64_t row_test_cost(const Teeth& teeth, std::size_t i) {
   return int64_t{teeth.end_word[i]} - teeth.first_word[i] + test_cost;
 }
 
+// The storage of a matrix's cells, which the search's storage budget is
+// made from (search_storage_budget of search_cost.h).
+inline int64_t cells_storage(const Matrix& m) {
+  return static_cast<int64_t>(stored_rows(m) * stored_cols(m)) * cell_bytes;
+}
+
 // Each search below gives nothing when it cannot have its storage; the
 // chooser then searches cell by cell, which needs none.
 
 // Placement by placement, from the first, until the word operations pass
-// `budget`, which grows with every placement tried. For a key with a tooth
-// and both last offsets at least 0.
+// `budget`, which grows with every placement tried, or, looked at before
+// each row offset, `work_limit`. For a key with a tooth and both last
+// offsets at least 0.
 std::optional<Searched> search_by_placements(const Matrix& lock, const Teeth& teeth, LastOffsets last,
-                                             int64_t budget);
+                                             int64_t budget, int64_t work_limit);
 
 // All placements of a row offset at once, from row offset `start` on, until
-// the work passes `work_limit` word operations (when it stops after the row
-// offset it is at); with the method and the runs of the choices other than
-// chosen, laying every pattern and run that way. For a key with a tooth,
-// both last offsets at least 0 and 0 <= start <= last down + 1.
+// the work passes `work_limit` word operations: looked at after each
+// pattern and run laid over a lock row, and before each dilation that would
+// pass it; it then hands on the first row offset not complete. With the
+// method and the runs of the choices other than chosen, laying every
+// pattern and run that way. Its storage stays within `storage_left` bytes,
+// what is left of the search's storage budget, but for what it cannot
+// search without (the ring of masks and a lock row's buffers). For a key
+// with a tooth, both last offsets at least 0 and 0 <= start <= last down + 1.
 std::optional<Searched> search_by_row_offsets(const Matrix& lock, const Teeth& teeth,
                                               const Patterns& patterns, LastOffsets last, int64_t start,
-                                              int64_t work_limit, SearchChoices choices);
+                                              int64_t work_limit, SearchChoices choices,
+                                              int64_t storage_left);
 
 // Cell by cell from row offset `start` on, for the key turned by `turn`,
 // with no storage of its own.

@@ -13,6 +13,13 @@ Placement find_turned_placement_tuned(const Matrix& lock, const Matrix& key, Ori
   return search_with_choices(lock, key, turn, shared, tuning);
 }
 
+Placement find_turned_placement_reported(const Matrix& lock, const Matrix& key, Orientation turn,
+                                         SearchTuning tuning, SearchReport& report) {
+  SharedLock shared;
+  report = {};
+  return search_with_choices(lock, key, turn, shared, tuning, &report);
+}
+
 Placement find_placement_by_cells(const Matrix& lock, const Matrix& key) {
   return placement_of(search_by_cells(lock, key, Orientation::as_entered, 0));
 }

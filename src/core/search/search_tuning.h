@@ -21,6 +21,11 @@ Placement find_placement_tuned(const Matrix& lock, const Matrix& key, SearchTuni
 Placement find_turned_placement_tuned(const Matrix& lock, const Matrix& key, Orientation turn,
                                       SearchTuning tuning);
 
+// find_turned_placement_tuned, with what the search spent into `report`:
+// its steps, its work, which search gave the answer and each handover.
+Placement find_turned_placement_reported(const Matrix& lock, const Matrix& key, Orientation turn,
+                                         SearchTuning tuning, SearchReport& report);
+
 // The same search, cell by cell and with no storage of its own: what the
 // search falls back on when it cannot have storage for its masks.
 Placement find_placement_by_cells(const Matrix& lock, const Matrix& key);

@@ -1,0 +1,138 @@
+// The search's cost as a tested property, like its answers: the checks of
+// search_work.h on the typical workloads, the adversaries and the hard
+// families, each in every orientation and with every strategy forced and
+// chosen, and on inputs built to show one handover each.
+#include "search_work.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string_view>
+
+#include "core/orientation.h"
+#include "core/search/search_tuning.h"
+#include "workloads.h"
+
+namespace {
+
+using search_work::disagreement;
+using search_work::Documented;
+using search_work::documented;
+using search_work::fault_in;
+using search_work::strategies;
+using search_work::Strategy;
+
+// Sizes of 0 or less have no cells: a key of them fits at once, and nothing
+// is read, whatever the other sizes (as the dialogue may be given them).
+TEST(SearchWork, SizesWithoutCellsSpendNothing) {
+  struct Case {
+    const char* name;
+    int32_t lock_rows, lock_cols, key_rows, key_cols;
+  };
+  const Case cases[] = {{"negative sizes all round", 3, INT32_MIN, INT32_MIN, INT32_MIN},
+                        {"key of no rows", 4, 5, 0, 7},
+                        {"key of negative width", 4, 5, 2, -3},
+                        {"lock of no cells", 0, 0, 1, 1}};
+  for (const Case& c : cases) {
+    const Matrix lock = *make_matrix(c.lock_rows, c.lock_cols), key = *make_matrix(c.key_rows, c.key_cols);
+    EXPECT_EQ(disagreement(lock, key), "") << c.name;
+    for (const Strategy& strategy : strategies) {
+      SearchReport report;
+      find_turned_placement_reported(lock, key, Orientation::as_entered, strategy.tuning, report);
+      EXPECT_EQ(report.steps, 0) << c.name << ", " << strategy.name;
+    }
+  }
+}
+
+// The workloads at the sizes where each is tested against the plain search.
+TEST(SearchWork, EveryWorkloadAtItsTestSize) {
+  for (const NamedWorkload& workload : workloads) {
+    const Workload w = workload.make(workload.test_size);
+    EXPECT_EQ(disagreement(w.lock, w.key), "") << workload.name << " at " << workload.test_size;
+  }
+}
+
+// The typical workloads at their full size, and the hard families at sizes
+// where the row search reaches the limit, or its bound says it would: the
+// tall locks before their first row offset is complete, the wide row within
+// its one lock row, the corner pair at once.
+TEST(SearchWork, HardFamiliesWhereTheLimitIsReached) {
+  struct Case {
+    std::string_view name;
+    int32_t size;
+  };
+  const Case cases[] = {{"1", 1500}, {"2", 60},   {"3", 50},    {"R", 400},    {"S", 4000},
+                        {"T", 4000}, {"T", 6000}, {"U", 40000}, {"U", 200000}, {"V", 800},
+                        {"W", 1500}, {"X", 300},  {"Y", 4000},  {"Z", 8000}};
+  for (const Case& c : cases)
+    for (const NamedWorkload& workload : workloads)
+      if (workload.name == c.name) {
+        const Workload w = workload.make(c.size);
+        EXPECT_EQ(disagreement(w.lock, w.key), "") << c.name << " at " << c.size;
+      }
+}
+
+// What one search spent, as entered, with the chooser's own choices or
+// others.
+SearchReport report_of(const Workload& w, SearchTuning tuning = {}) {
+  SearchReport report;
+  find_turned_placement_reported(w.lock, w.key, Orientation::as_entered, tuning, report);
+  return report;
+}
+
+// A lock of one row has one row offset, which its one lock row completes;
+// a key row half as wide costs more to lay than the transform. The row
+// search's bound says so, and the transform, a correlation of one row, is
+// used at once; at the limit alone, the limit looked at within that lock row
+// hands it over before the dilation that would pass it.
+TEST(SearchWork, OneRowLockReachesTheTransform) {
+  const Workload w = wide_row(1000000);
+  const SearchReport chosen = report_of(w);
+  EXPECT_EQ(chosen.answered_by, SearchKind::transform);
+  EXPECT_GT(chosen.row_offsets_bound, chosen.transform_limit);
+  const SearchReport report = report_of(w, {.transform = TransformUse::at_limit});
+  ASSERT_EQ(report.answered_by, SearchKind::transform);
+  ASSERT_GE(report.handover_count, 1u);
+  const Handover& last = report.handovers[report.handover_count - 1];
+  EXPECT_EQ(last.from, SearchKind::row_offsets);
+  EXPECT_EQ(last.next_down, 0);
+  EXPECT_GT(last.step_not_taken, 0);
+  EXPECT_LT(last.work, report.transform_limit);
+}
+
+// The corner pair, large enough for the row search's bound to pass the
+// limit: the transform at once, with little work before it.
+TEST(SearchWork, CornerPairGoesToTheTransformAtOnce) {
+  const Workload w = corner_pair(1200, 1200, 600, 600);
+  const SearchReport report = report_of(w);
+  ASSERT_EQ(report.answered_by, SearchKind::transform);
+  ASSERT_EQ(report.handover_count, 1u);
+  EXPECT_GT(report.row_offsets_bound, report.transform_limit);
+  EXPECT_LT(report.handovers[0].work, report.transform_limit / 10);
+}
+
+// A lock whose top half is solid, which the search placement by placement
+// gets through at a row test a placement, above the tall lock with irregular
+// equal rows: the row search starts half way down, where its key rows' walk
+// soon passes the limit, which is still the cost of a transform of the
+// whole grid.
+TEST(SearchWork, LimitPastTheFirstRowOffsetsIsTheWholeGrids) {
+  const int32_t solid_rows = 4000;
+  const Workload below = tall_irregular(4000, 2000, 64, true);
+  Matrix lock = filled(solid_rows + below.lock.rows, 2, [&](int32_t r, int32_t c) {
+    return r < solid_rows ? 1 : matrix_row(below.lock, r - solid_rows)[c];
+  });
+  const Workload w = {static_cast<Matrix&&>(lock), filled(below.key.rows, 2, [&](int32_t k, int32_t l) {
+                        return matrix_row(below.key, k)[l];
+                      })};
+  const Documented doc = documented(w.lock, w.key, Orientation::as_entered);
+  for (const Strategy& strategy : {strategies[0], strategies[1]}) {
+    const SearchReport report = report_of(w, strategy.tuning);
+    ASSERT_GE(report.handover_count, 1u) << strategy.name;
+    EXPECT_GE(report.handovers[0].next_down, solid_rows) << strategy.name;
+    EXPECT_EQ(report.answered_by, SearchKind::transform) << strategy.name;
+    EXPECT_EQ(fault_in(report, doc, strategy), "") << strategy.name;
+  }
+}
+
+}  // namespace

@@ -54,8 +54,8 @@ TEST(SearchCost, NotesAndPerformanceDocumentFollowTheConstants) {
   const std::string storage_bound =
       std::string(storage_ratio == 2 ? "twice" : number(storage_ratio) + "times") +
       "thestorageofthelock'sandkey'scellsplus" + number(storage_slack / mebibyte) +
-      "MiBwithoutthetransform,and" + number(transform_storage_ratio) + "timesplus" +
-      number(transform_storage_slack / mebibyte) + "MiBwithit";
+      "MiBwhereitdoesnotuseitsFouriertransform,andatmost" + number(transform_storage_ratio) + "timesplus" +
+      number(transform_storage_slack / mebibyte) + "MiBwhereitdoes";
   const std::string storage_budget =
       "=L" + number(searches_at_once) + "+" +
       number((storage_slack - storage_held_apart) / searches_at_once / mebibyte) + "MiB";

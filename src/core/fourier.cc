@@ -23,7 +23,8 @@
 // works between it and one spare block.
 //
 // Performance-critical: benchmark before changing (release build):
-//   cmake --build --preset release --target search_bench && build/search_bench --benchmark_filter=by_transform
+//   cmake --build --preset release --target search_bench
+//   build/search_bench --benchmark_filter=by_transform
 #include "core/fourier.h"
 
 #include <algorithm>

@@ -53,7 +53,8 @@
 //
 // Performance-critical, with fourier.cc: benchmark before changing (release
 // build):
-//   cmake --build --preset release --target search_bench && build/search_bench --benchmark_filter=by_transform
+//   cmake --build --preset release --target search_bench
+//   build/search_bench --benchmark_filter=by_transform
 #include "core/search_by_transform.h"
 
 #include <algorithm>

@@ -15,6 +15,7 @@ set(keyfit_portable_tests
     tests/counted_lines_test.cc
     tests/number_line_test.cc
     tests/dialogue_test.cc
+    tests/transcripts_test.cc
     tests/threads_test.cc
     tests/threaded_dialogue_test.cc
     tests/key_record_test.cc

@@ -9,6 +9,7 @@ set(keyfit_portable_tests
     tests/search_test.cc
     tests/bit_rows_test.cc
     tests/fourier_test.cc tests/search_by_transform_test.cc
+    tests/search_death_test.cc
     tests/orientation_test.cc
     tests/input_test.cc
     tests/output_test.cc

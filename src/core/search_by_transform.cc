@@ -209,11 +209,12 @@ int64_t transform_cost(int64_t lock_rows, int64_t lock_cols, bool lock_made) {
 
 std::optional<Placement> search_by_transform(const Matrix& lock, const Matrix& key, Orientation turn,
                                              int64_t start, SharedLock& shared) {
-  return search_by_transform_within(lock, key, turn, start, shared, 0.25);
+  return search_by_transform_bound_scaled(lock, key, turn, start, shared, 1);
 }
 
-std::optional<Placement> search_by_transform_within(const Matrix& lock, const Matrix& key, Orientation turn,
-                                                    int64_t start, SharedLock& shared, double largest_error) {
+std::optional<Placement> search_by_transform_bound_scaled(const Matrix& lock, const Matrix& key,
+                                                          Orientation turn, int64_t start, SharedLock& shared,
+                                                          double bound_scale) {
   const int64_t last_down = int64_t{lock.rows} - turned_rows(key, turn);
   const int64_t last_right = int64_t{lock.cols} - turned_cols(key, turn);
   assert(last_down >= 0 && last_right >= 0 && start >= 0);
@@ -222,7 +223,10 @@ std::optional<Placement> search_by_transform_within(const Matrix& lock, const Ma
   if (start > last_down) return Placement{};
   if (!have_lock_transform(lock, shared)) return std::nullopt;
   const FourierGrid& grid = shared.grid;
-  if (transform_rounding_bound(grid.rows, grid.cols, teeth, shared.solid_cells) >= largest_error)
+  // Refused once a count may move by 1/4: short of that, a fit (a count of
+  // 0) and a clash (1 or more) each keep more than 1/4 from the threshold,
+  // 1/2.
+  if (bound_scale * transform_rounding_bound(grid.rows, grid.cols, teeth, shared.solid_cells) >= 0.25)
     return std::nullopt;
 
   // The key's rows 0 .. h - 1 in, row offsets start .. last_down out, in one

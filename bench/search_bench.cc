@@ -11,9 +11,9 @@
 #include "../tests/plain_search.h"
 #include "../tests/workloads.h"
 #include "core/orientation.h"
-#include "core/search.h"
-#include "core/search_by_transform.h"
-#include "core/search_tuning.h"
+#include "core/search/search.h"
+#include "core/search/search_by_transform.h"
+#include "core/search/search_tuning.h"
 
 namespace {
 

@@ -11,13 +11,13 @@ endif()
 add_executable(plain_keyfit EXCLUDE_FROM_ALL bench/plain_keyfit.cpp)
 # The workloads of tests/workloads.h as dialogues, for bench/workloads.py.
 add_executable(make_dialogue EXCLUDE_FROM_ALL bench/make_dialogue.cc)
-target_link_libraries(make_dialogue PRIVATE keyfit_core)
+target_link_libraries(make_dialogue PRIVATE keyfit_search)
 # The plain search alone on a dialogue's lock and key, over all cores, for
 # checking transcripts of the adversarial workloads.
 find_package(Threads)
 if(Threads_FOUND)
   add_executable(plain_check EXCLUDE_FROM_ALL bench/plain_check.cc)
-  target_link_libraries(plain_check PRIVATE keyfit_core Threads::Threads)
+  target_link_libraries(plain_check PRIVATE keyfit_search Threads::Threads)
 endif()
 find_package(benchmark QUIET)
 if(benchmark_FOUND)

@@ -10,6 +10,7 @@ set(keyfit_transform_timeout 30)
 set(keyfit_portable_tests
     tests/matrix_test.cc
     tests/search_test.cc
+    tests/search_storage_test.cc
     tests/bit_rows_test.cc
     tests/fourier_test.cc tests/search_by_transform_test.cc
     tests/search_death_test.cc
@@ -88,7 +89,8 @@ if(BUILD_TESTING AND NOT WIN32)
   add_test(NAME CLibrary.OnlyPosixAndIsoC
            COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tests/check_c_library.sh ${CMAKE_NM}
                    ${CMAKE_CURRENT_SOURCE_DIR}/tests/c_library_allowlist.txt $<TARGET_OBJECTS:keyfit>
-                   $<TARGET_FILE:keyfit_text> $<TARGET_FILE:keyfit_core> $<TARGET_FILE:keyfit_console>
+                   $<TARGET_FILE:keyfit_text> $<TARGET_FILE:keyfit_transform> $<TARGET_FILE:keyfit_core>
+                   $<TARGET_FILE:keyfit_search> $<TARGET_FILE:keyfit_console>
                    $<TARGET_FILE:keyfit_dialogue>)
   add_test(NAME Manual.RendersWithoutWarnings
            COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tests/check_manual.sh ${CMAKE_CURRENT_BINARY_DIR}/keyfit.1)

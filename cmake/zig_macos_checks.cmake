@@ -16,5 +16,6 @@ enable_testing()
 add_test(NAME CLibrary.OnlyPosixAndIsoC
          COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tests/check_c_library.sh ${CMAKE_NM}
                  ${CMAKE_CURRENT_SOURCE_DIR}/tests/c_library_allowlist.txt $<TARGET_OBJECTS:keyfit>
-                 $<TARGET_FILE:keyfit_text> $<TARGET_FILE:keyfit_core> $<TARGET_FILE:keyfit_console>
+                 $<TARGET_FILE:keyfit_text> $<TARGET_FILE:keyfit_transform> $<TARGET_FILE:keyfit_core>
+                 $<TARGET_FILE:keyfit_search> $<TARGET_FILE:keyfit_console>
                  $<TARGET_FILE:keyfit_dialogue>)

@@ -15,7 +15,7 @@
 #include "../tests/memory_console.h"
 #include "../tests/plain_search.h"
 #include "core/orientation.h"
-#include "core/search_tuning.h"
+#include "core/search/search_tuning.h"
 #include "dialogue/dialogue.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The word operations on rows of bits, against the same done a bit at a time:
 // every shift from -130 to 130 over rows of one to three words, and rows
 // that are empty, full, one bit, and random.
-#include "core/bit_rows.h"
+#include "core/search/bit_rows.h"
 
 #include <gtest/gtest.h>
 

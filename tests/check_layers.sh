@@ -1,9 +1,10 @@
 #!/bin/sh
-# The layers include one way: text <- core <- dialogue, text <- console <-
-# dialogue <- main.cpp; and only console/ includes the operating system's
-# headers. Every entry of src/ must be one of the layers or main.cpp, and
-# every layer must be there, so that a renamed or a new folder fails here
-# rather than going unchecked.
+# The layers include one way: text <- transform <- core/search, text <- core
+# <- core/search <- dialogue, text <- console <- dialogue <- main.cpp (the
+# top of core/, the matrix and the orientations, never includes its search);
+# and only console/ includes the operating system's headers. Every entry of
+# src/ must be one of the layers or main.cpp, and every layer must be there,
+# so that a renamed or a new folder fails here rather than going unchecked.
 # Usage: check_layers.sh SOURCE_DIR (the folder holding src/).
 cd "$1/src" 2>/dev/null || {
   echo "$1/src: no such folder"
@@ -11,10 +12,21 @@ cd "$1/src" 2>/dev/null || {
 }
 root=$(pwd -P)
 
-layers="text core console dialogue"
+layers="text transform core core/search console dialogue"
 
-# folder_of FILE NAME QUOTED: the entry of src/ that `#include NAME` in FILE
-# reaches (the file's own name for a file at the top of src/), searched as
+# layer_of PATH: the layer of a path relative to src/: core/search for the
+# search's files, else the entry of src/ it lies in (the file's own name for
+# a file at the top of src/).
+layer_of() {
+  case "$1" in
+    core/search/*) echo core/search ;;
+    */*) echo "${1%%/*}" ;;
+    *) echo "$1" ;;
+  esac
+}
+
+# folder_of FILE NAME QUOTED: the layer that `#include NAME` in FILE reaches
+# (the file's own name for a file at the top of src/), searched as
 # the compiler does: beside FILE for a quoted name, then in src/. Prints
 # nothing for a header from outside src/, and "?" for a quoted name found
 # nowhere or out of src/.
@@ -36,11 +48,10 @@ folder_of() {
           "$root"/*) relative=${real#"$root"} relative=${relative#/} ;;
           *) relative="?" ;;  # out of src/
         esac
-        if [ -z "$relative" ]; then basename "$path"; else echo "${relative%%/*}"; fi
+        if [ -z "$relative" ]; then basename "$path"; else layer_of "$relative/$(basename "$path")"; fi
         ;;
       *)
-        path=${path#./}
-        echo "${path%%/*}"
+        layer_of "${path#./}"
         ;;
     esac
     return
@@ -49,7 +60,7 @@ folder_of() {
 }
 
 # check WHO FILE ALLOWED...: every include of FILE, which is WHO's, reaches
-# a file of one of the ALLOWED entries of src/, or a header from outside src/.
+# a file of one of the ALLOWED layers, or a header from outside src/.
 check() {
   who=$1
   file=$2
@@ -86,13 +97,20 @@ report=$( (
       echo "src/$layer/ is missing: the layer's files must be there"
       continue
     fi
-    files=$(find "$layer" -type f | sort)
+    # The search's files are its own layer, not core's.
+    if [ "$layer" = core ]; then
+      files=$(find core -path core/search -prune -o -type f -print | sort)
+    else
+      files=$(find "$layer" -type f | sort)
+    fi
     [ -n "$files" ] || echo "src/$layer/ holds no files"
     case $layer in
       text) allowed="text" ;;
+      transform) allowed="text transform" ;;
       core) allowed="text core" ;;
+      core/search) allowed="text transform core core/search" ;;
       console) allowed="text console" ;;
-      dialogue) allowed="text core console dialogue" ;;
+      dialogue) allowed="text core core/search console dialogue" ;;
     esac
     printf '%s\n' "$files" | while read -r file; do
       [ -n "$file" ] || continue
@@ -106,13 +124,17 @@ report=$( (
   else
     echo "src/main.cpp is missing"
   fi
-  # Anything else in src/ would go unchecked.
+  # Anything else in src/ would go unchecked; of core/, only its search is a
+  # layer of its own.
+  find core -mindepth 1 -maxdepth 1 -type d | while read -r entry; do
+    [ "$entry" = core/search ] || echo "src/$entry/ is no layer this check knows (core/search): add it here"
+  done
   ls -A | while read -r entry; do
-    case " $layers main.cpp " in
+    case " text transform core console dialogue main.cpp " in
       *" $entry "*) ;;
       *)
         if [ -d "$entry" ]; then
-          echo "src/$entry/ is no layer this check knows (text, core, console, dialogue): add it here"
+          echo "src/$entry/ is no layer this check knows (text, transform, core, console, dialogue): add it here"
         else
           echo "src/$entry is neither main.cpp nor in a layer's folder"
         fi
@@ -124,4 +146,4 @@ if [ -n "$report" ]; then
   echo "$report"
   exit 1
 fi
-echo "every include of src/ runs one way: text <- core, console <- dialogue <- main.cpp"
+echo "every include of src/ runs one way: text <- transform, core <- core/search, console <- dialogue <- main.cpp"

@@ -2,8 +2,9 @@
 # The layer check fails, naming the fault, on copies of src/ each broken one
 # way: a layer's folder renamed, a folder it does not know, an include that
 # runs the wrong way (plainly, through "..", angled, from main.cpp, from a
-# subfolder), an operating-system header outside console/ and a file at the
-# top of src/; and it passes on the copy left as it is.
+# subfolder; between the transform, the top of core/ and its search), an
+# operating-system header outside console/ and a file at the top of src/;
+# and it passes on the copy left as it is.
 # Usage: check_layers_test.sh SOURCE_DIR (the folder holding src/ and tests/).
 source_dir=$1
 check="$source_dir/tests/check_layers.sh"
@@ -49,8 +50,34 @@ case_of "core includes dialogue" "core/matrix.cc includes dialogue/dialogue.h, f
   'printf "#include \"dialogue/dialogue.h\"\n" >> core/matrix.cc'
 case_of "text includes console through .." "text/input.cc includes ../console/console.h, from console" \
   'printf "#include \"../console/console.h\"\n" >> text/input.cc'
-case_of "text includes core, angled and spaced" "text/output.cc includes core/search.h, from core" \
-  'printf "#  include <core/search.h>\n" >> text/output.cc'
+case_of "text includes the search, angled and spaced" \
+  "text/output.cc includes core/search/search.h, from core/search" \
+  'printf "#  include <core/search/search.h>\n" >> text/output.cc'
+case_of "the search renamed" "src/core/search/ is missing" 'mv core/search core/find'
+case_of "the search renamed, the new name" "src/core/find/ is no layer" 'mv core/search core/find'
+case_of "transform includes core" \
+  "transform/fourier.cc includes core/matrix.h, from core, which transform/ may not use" \
+  'printf "#include \"core/matrix.h\"\n" >> transform/fourier.cc'
+case_of "transform includes the search through .." \
+  "transform/fourier.h includes ../core/search/search_cost.h, from core/search, which transform/ may not use" \
+  'printf "#include \"../core/search/search_cost.h\"\n" >> transform/fourier.h'
+case_of "the top of core includes its search" \
+  "core/orientation.h includes core/search/search.h, from core/search, which core/ may not use" \
+  'printf "#include \"core/search/search.h\"\n" >> core/orientation.h'
+case_of "the top of core includes the transform" \
+  "core/matrix.cc includes transform/fourier.h, from transform, which core/ may not use" \
+  'printf "#include \"transform/fourier.h\"\n" >> core/matrix.cc'
+case_of "the search includes console" \
+  "core/search/search.cc includes console/console.h, from console, which core/search/ may not use" \
+  'printf "#include \"console/console.h\"\n" >> core/search/search.cc'
+case_of "the search includes dialogue through .." \
+  "core/search/key_masks.cc includes ../../dialogue/dialogue.h, from dialogue, which core/search/ may not use" \
+  'printf "#include \"../../dialogue/dialogue.h\"\n" >> core/search/key_masks.cc'
+case_of "dialogue includes the transform" \
+  "dialogue/dialogue.cc includes transform/fourier.h, from transform, which dialogue/ may not use" \
+  'printf "#include \"transform/fourier.h\"\n" >> dialogue/dialogue.cc'
+case_of "the search includes unistd.h" "core/search/search.cc includes an operating-system header" \
+  'printf "#include <unistd.h>\n" >> core/search/search.cc'
 case_of "main.cpp includes core" "main.cpp includes core/matrix.h, from core, which main.cpp may not use" \
   'printf "#include \"core/matrix.h\"\n" >> main.cpp'
 case_of "a subfolder of core includes dialogue" "core/detail/x.h includes dialogue/dialogue.h" \

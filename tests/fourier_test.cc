@@ -1,6 +1,6 @@
 // The transform of a real grid against the plain sums that define it, and
 // there and back again.
-#include "core/fourier.h"
+#include "transform/fourier.h"
 
 #include <gtest/gtest.h>
 

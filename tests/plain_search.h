@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/matrix.h"
-#include "core/search.h"
+#include "core/search/search.h"
 
 // Every placement, top to bottom and then left to right, until one at which
 // no tooth (a key cell equal to 1) lies over a solid lock cell (not 0).

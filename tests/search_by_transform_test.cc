@@ -1,6 +1,6 @@
 // The search by transform against the plain search, on one thread and on
 // four at once, and its rounding on the largest locks the tests can build.
-#include "core/search_by_transform.h"
+#include "core/search/search_by_transform.h"
 
 #include <gtest/gtest.h>
 
@@ -16,10 +16,10 @@
 #include <thread>
 #include <vector>
 
-#include "core/fourier.h"
 #include "core/orientation.h"
-#include "core/search_cost.h"
+#include "core/search/search_cost.h"
 #include "plain_search.h"
+#include "transform/fourier.h"
 
 namespace {
 

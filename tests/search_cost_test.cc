@@ -1,7 +1,7 @@
 // The search's cost as written for people, in the note at the top of each
 // search's file and in the performance document, against the constants the
 // search runs on.
-#include "core/search_cost.h"
+#include "core/search/search_cost.h"
 
 #include <gtest/gtest.h>
 
@@ -44,16 +44,28 @@ TEST(SearchCost, NotesAndPerformanceDocumentFollowTheConstants) {
   // A run of equal key rows laid as one window, a lock row at a time.
   const std::string by_windows =
       "most" + number(window_update_cost) + "Wmore,whatevernis,or" + number(window_update_cost) + "RWarun";
+  // The storage bound of a whole run, and one search's budget: L / 4 + 3
+  // MiB for a lock whose cells take L bytes.
+  const std::string storage_bound =
+      std::string(storage_ratio == 2 ? "twice" : number(storage_ratio) + "times") +
+      "thestorageofthelock'sandkey'scellsplus" + number(storage_slack / mebibyte) +
+      "MiBwithoutthetransform,and" + number(transform_storage_ratio) + "timesplus" +
+      number(transform_storage_slack / mebibyte) + "MiBwithit";
+  const std::string storage_budget =
+      "=L" + number(searches_at_once) + "+" +
+      number((storage_slack - storage_held_apart) / searches_at_once / mebibyte) + "MiB";
   struct Case {
     std::string file;
     std::string formula;
   };
   const std::string document = performance_document();
-  const Case cases[] = {{"src/core/search_by_placements.cc", by_placements},
-                        {"src/core/search_by_row_offsets.cc", by_row_offsets},
-                        {"src/core/search_by_row_offsets.cc", by_windows},
+  const Case cases[] = {{"src/core/search/search_by_placements.cc", by_placements},
+                        {"src/core/search/search_by_row_offsets.cc", by_row_offsets},
+                        {"src/core/search/search_by_row_offsets.cc", by_windows},
                         {document, by_placements},
-                        {document, by_row_offsets}};
+                        {document, by_row_offsets},
+                        {document, storage_bound},
+                        {document, storage_budget}};
   for (const Case& c : cases) {
     const std::string text = compact_text(std::string(KEYFIT_SOURCE_DIR) + "/" + c.file);
     ASSERT_FALSE(text.empty()) << c.file;

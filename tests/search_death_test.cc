@@ -11,12 +11,12 @@
 #include <iterator>
 #include <optional>
 
-#include "core/fourier.h"
-#include "core/key_masks.h"
-#include "core/search_by_transform.h"
-#include "core/search_parts.h"
+#include "core/search/key_masks.h"
+#include "core/search/search_by_transform.h"
+#include "core/search/search_parts.h"
 #include "matrix_rows.h"
 #include "text/storage.h"
+#include "transform/fourier.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ struct Pieces {
   Pieces() {
     const bool packed = pack_teeth(key, Orientation::as_entered, teeth) &&
                         pack_teeth(toothless, Orientation::as_entered, no_teeth) &&
-                        find_patterns(teeth, patterns);
+                        find_patterns(teeth, patterns, INT64_MAX);
     EXPECT_TRUE(packed) << "the pieces' storage";
     EXPECT_EQ(teeth.count, 2u);
     EXPECT_EQ(no_teeth.count, 0u);
@@ -56,7 +56,7 @@ TEST(KeyMasksDeathTest, PatternsOfAKeyWithNoToothStopACheckedBuild) {
   Pieces p;
   Patterns patterns;
   const Case cases[] = {
-      {"the patterns of a key with no tooth", [&] { (void)find_patterns(p.no_teeth, patterns); },
+      {"the patterns of a key with no tooth", [&] { (void)find_patterns(p.no_teeth, patterns, INT64_MAX); },
        "teeth.count > 0"},
   };
   expect_each_to_stop(std::begin(cases), std::end(cases));
@@ -75,7 +75,7 @@ TEST(SearchPartsDeathTest, PreconditionsOfTheSearchesStopACheckedBuild) {
   };
   auto row_offsets = [&](const Teeth& teeth, LastOffsets last, int64_t start) {
     return [&p, &teeth, last, start] {
-      (void)search_by_row_offsets(p.lock, teeth, p.patterns, last, start, INT64_MAX, {});
+      (void)search_by_row_offsets(p.lock, teeth, p.patterns, last, start, INT64_MAX, {}, INT64_MAX);
     };
   };
   const Case cases[] = {

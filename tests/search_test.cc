@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/orientation.h"
-#include "core/search_tuning.h"
+#include "core/search/search_tuning.h"
 #include "matrix_rows.h"
 #include "plain_search.h"
 #include "workloads.h"

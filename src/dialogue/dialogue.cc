@@ -12,7 +12,7 @@
 #include "console/threads.h"
 #include "core/matrix.h"
 #include "core/orientation.h"
-#include "core/search.h"
+#include "core/search/search.h"
 #include "text/counted_lines.h"
 
 namespace {

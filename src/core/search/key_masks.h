@@ -21,6 +21,7 @@ struct Teeth {
   Storage<uint32_t> first_word, end_word;
   int32_t first_col = 0;
   int32_t width = 0;
+  int64_t storage = 0;  // bytes held by the storage above
 };
 
 // The teeth of the key turned by `turn`, read from the key as entered. False
@@ -33,7 +34,7 @@ struct Pattern {
   const uint64_t* mask = nullptr;
   std::size_t first_member = 0, member_end = 0;   // into Patterns::members
   std::size_t first_byte = 0, byte_count = 0;     // its nonzero mask bytes
-  std::size_t first_run = 0, run_count = 0;       // its runs of teeth
+  std::size_t first_run = 0, run_count = 0;       // its runs of teeth (stored only with run tables)
   int64_t run_steps = 0;                          // shifts that dilate by its runs
   uint32_t first_word = 0, end_word = 0;          // of the mask that hold teeth
   uint32_t first_reversed = 0, end_reversed = 0;  // the same for the reversed mask
@@ -54,8 +55,15 @@ struct Patterns {
   Storage<uint64_t> reversed;    // count x tooth words, bit i = tooth width - 1 - i
   Storage<uint32_t> byte_index;  // byte c of a mask holds its bits 8c to 8c + 7
   Storage<uint8_t> byte_value;
+  // The runs of teeth of every pattern, exactly as many as there are; none
+  // where they would pass their share of the storage (find_patterns), and
+  // then the other dilations stand in for them.
   Storage<int32_t> run_start, run_length;
+  int64_t storage = 0;  // bytes held by the storage above
 };
 
-// False when the storage cannot be had. For teeth of a key with a tooth.
-bool find_patterns(const Teeth& teeth, Patterns& patterns);
+// False when the storage cannot be had. The run tables are taken only where
+// the patterns' storage with them fits `storage_left` bytes, what is left of
+// the search's storage budget (search_cost.h). For teeth of a key with a
+// tooth.
+bool find_patterns(const Teeth& teeth, Patterns& patterns, int64_t storage_left);

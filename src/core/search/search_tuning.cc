@@ -1,7 +1,7 @@
 // The tuned entry points of search_tuning.h, over the chooser of search.cc.
-#include "core/search_tuning.h"
+#include "core/search/search_tuning.h"
 
-#include "core/search_parts.h"
+#include "core/search/search_parts.h"
 
 Placement find_placement_tuned(const Matrix& lock, const Matrix& key, SearchTuning tuning) {
   return find_turned_placement_tuned(lock, key, Orientation::as_entered, tuning);

@@ -7,8 +7,8 @@
 
 #include "core/matrix.h"
 #include "core/orientation.h"
-#include "core/search.h"
-#include "core/search_parts.h"
+#include "core/search/search.h"
+#include "core/search/search_parts.h"
 
 // The choices of search_parts.h: the budget placement by placement, the
 // method of laying rows a row offset at a time, and the use of the transform.

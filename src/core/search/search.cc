@@ -2,7 +2,8 @@
 // and a key row a mask of its teeth, so one AND tests 64 cells at once. This
 // file chooses between the searches; each search's cost is at the top of its
 // own file (search_by_placements.cc, search_by_row_offsets.cc,
-// search_by_transform.cc), and the constants they are made of are those of
+// search_by_transform.cc; the steps of the second lie in the row_offset_*.cc
+// files beside it), and the constants they are made of are those of
 // search_cost.h, which a test checks the notes against.
 //
 // The rule: placement by placement first, where each test starts at the key
@@ -26,18 +27,18 @@
 //   build/search_bench
 //   bench/workloads.py build
 //   build/make_dialogue 1 | setsid valgrind --tool=callgrind build/keyfit > /dev/null   (and 2, 3)
-#include "core/search.h"
+#include "core/search/search.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 
-#include "core/bit_rows.h"
-#include "core/key_masks.h"
-#include "core/search_by_transform.h"
-#include "core/search_cost.h"
-#include "core/search_parts.h"
+#include "core/search/bit_rows.h"
+#include "core/search/key_masks.h"
+#include "core/search/search_by_transform.h"
+#include "core/search/search_cost.h"
+#include "core/search/search_parts.h"
 
 namespace {
 
@@ -128,8 +129,11 @@ Placement search_with_choices(const Matrix& lock, const Matrix& key, Orientation
   if (teeth.count == 0) return {.right = 0, .down = 0};
   // From here the key has a tooth, so both its sizes are at least 1 and both
   // last offsets lie below the lock's sizes.
+  // Every storage below comes out of one budget for this orientation.
+  int64_t storage_left = search_storage_budget(cells_storage(lock), cells_storage(key)) - teeth.storage;
   Patterns patterns;
-  if (!find_patterns(teeth, patterns)) return by_cells();
+  if (!find_patterns(teeth, patterns, storage_left)) return by_cells();
+  storage_left -= patterns.storage;
 
   int64_t work = 0;
   // Placement by placement first, unless a row offset at a time costs less
@@ -158,13 +162,14 @@ Placement search_with_choices(const Matrix& lock, const Matrix& key, Orientation
                            : transform_at == INT64_MAX ? INT64_MAX
                                                        : transform_at - work;
   std::optional<Searched> by_row_offsets =
-      search_by_row_offsets(lock, teeth, patterns, last, start, row_work, choices);
+      search_by_row_offsets(lock, teeth, patterns, last, start, row_work, choices, storage_left);
   if (!by_row_offsets) return by_cells();
   if (settled(*by_row_offsets, last)) return placement_of(by_row_offsets->fit);
   start = by_row_offsets->next_down;
   if (const std::optional<Placement> transformed = search_by_transform(lock, key, turn, start, shared))
     return *transformed;
-  by_row_offsets = search_by_row_offsets(lock, teeth, patterns, last, start, INT64_MAX, choices);
+  by_row_offsets =
+      search_by_row_offsets(lock, teeth, patterns, last, start, INT64_MAX, choices, storage_left);
   if (!by_row_offsets) return by_cells();
   return placement_of(by_row_offsets->fit);
 }

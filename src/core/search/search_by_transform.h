@@ -7,7 +7,7 @@
 
 #include "core/matrix.h"
 #include "core/orientation.h"
-#include "core/search.h"
+#include "core/search/search.h"
 
 // The first fit from row offset `start` on, of the key turned by `turn`
 // (read from the key as entered, through turned_cell of orientation.h), by

@@ -30,9 +30,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "core/bit_rows.h"
-#include "core/search_cost.h"
-#include "core/search_parts.h"
+#include "core/search/bit_rows.h"
+#include "core/search/search_cost.h"
+#include "core/search/search_parts.h"
 #include "text/storage.h"
 
 namespace {

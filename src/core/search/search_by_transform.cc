@@ -51,11 +51,11 @@
 // for a key of half the lock's side), and its scratch (fourier.h), released
 // at the end of the call.
 //
-// Performance-critical, with fourier.cc: benchmark before changing (release
-// build):
+// Performance-critical, with transform/fourier.cc: benchmark before changing
+// (release build):
 //   cmake --build --preset release --target search_bench
 //   build/search_bench --benchmark_filter=by_transform
-#include "core/search_by_transform.h"
+#include "core/search/search_by_transform.h"
 
 #include <algorithm>
 #include <atomic>
@@ -66,9 +66,9 @@
 #include <thread>
 #include <utility>
 
-#include "core/fourier.h"
-#include "core/search_cost.h"
+#include "core/search/search_cost.h"
 #include "text/storage.h"
+#include "transform/fourier.h"
 
 namespace {
 

@@ -81,3 +81,39 @@ constexpr int64_t transform_point_levels = 4;
 // as much: measured 0.37 to 0.54 ns for locks of 20 x 200000, 20 x 450000
 // and 112500 x 20.
 constexpr int64_t transform_cache_points = 32768;
+
+// Storage. The whole run holds at most storage_ratio times the storage of
+// the lock's and the key's cells (cell_bytes a cell) plus storage_slack
+// bytes where the transform is not used, and transform_storage_ratio times
+// plus transform_storage_slack where it is (docs/performance.md gives the
+// sum item by item).
+constexpr int64_t cell_bytes = 4;
+constexpr int64_t mebibyte = int64_t{1} << 20;
+constexpr int64_t storage_ratio = 2;
+constexpr int64_t storage_slack = 16 * mebibyte;
+constexpr int64_t transform_storage_ratio = 12;
+constexpr int64_t transform_storage_slack = 64 * mebibyte;
+// The four orientations are searched at once, on four threads, each with
+// storage of its own.
+constexpr int64_t searches_at_once = 4;
+// Of the slack, what the run holds besides the cells and the searches: the
+// program and its libraries, the console's buffers, the threads' stacks.
+constexpr int64_t storage_held_apart = 4 * mebibyte;
+
+// The most storage of a whole run whose cells take cells_storage bytes.
+constexpr int64_t run_storage_bound(int64_t cells_storage, bool with_transform) {
+  return with_transform ? transform_storage_ratio * cells_storage + transform_storage_slack
+                        : storage_ratio * cells_storage + storage_slack;
+}
+
+// The storage one orientation's search may take, its key's masks, patterns
+// and runs included, but not the transform's, for a lock and a key whose
+// cells take lock_storage and key_storage bytes: what the bound without the
+// transform leaves past the cells, a turned copy of the key (which the
+// dialogue shows while the searches run) and what is held apart, shared by
+// the searches at once.
+constexpr int64_t search_storage_budget(int64_t lock_storage, int64_t key_storage) {
+  return (run_storage_bound(lock_storage + key_storage, false) - lock_storage - 2 * key_storage -
+          storage_held_apart) /
+         searches_at_once;
+}

@@ -4,9 +4,9 @@
 #include <atomic>
 #include <cstdint>
 
-#include "core/fourier.h"
 #include "core/matrix.h"
 #include "core/orientation.h"
+#include "transform/fourier.h"
 
 // Offsets of the key's top-left cell within the lock; both -1 when nothing
 // fits.

@@ -1,7 +1,7 @@
 // Packing the key: its teeth as masks, and its distinct tooth rows with the
 // bytes and runs of teeth that the search a row offset at a time lays over a
 // lock row.
-#include "core/key_masks.h"
+#include "core/search/key_masks.h"
 
 #include <algorithm>
 #include <bit>
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "core/bit_rows.h"
+#include "core/search/bit_rows.h"
 
 namespace {
 
@@ -71,6 +71,8 @@ bool pack_teeth_of(int32_t rows, int32_t cols, const Cell& cell, Teeth& teeth) {
   teeth.first_word = zeroed_storage<uint32_t>(teeth.count);
   teeth.end_word = zeroed_storage<uint32_t>(teeth.count);
   if (!teeth.key_rows || !teeth.masks || !teeth.first_word || !teeth.end_word) return false;
+  teeth.storage = static_cast<int64_t>(
+      teeth.count * (sizeof(int32_t) + 2 * sizeof(uint32_t) + teeth.words_per_row * sizeof(uint64_t)));
   pack_tooth_rows(rows, cell, teeth, last_col);
   return true;
 }
@@ -120,6 +122,7 @@ bool group_members(const Teeth& teeth, Patterns& patterns) {
   patterns.row_run_stride = zeroed_storage<uint32_t>(teeth.count);
   if (!patterns.members || !patterns.member_rows || !patterns.row_run_length || !patterns.row_run_stride)
     return false;
+  patterns.storage = static_cast<int64_t>(teeth.count * (3 * sizeof(uint32_t) + sizeof(int32_t)));
   for (std::size_t i = 0; i < teeth.count; ++i) patterns.members[i] = static_cast<uint32_t>(i);
   const uint64_t* masks = teeth.masks.get();
   std::sort(patterns.members.get(), patterns.members.get() + teeth.count, [&](uint32_t a, uint32_t b) {
@@ -135,7 +138,17 @@ bool group_members(const Teeth& teeth, Patterns& patterns) {
   return true;
 }
 
-std::size_t most_runs(const Teeth& teeth) { return (static_cast<std::size_t>(teeth.width) + 1) / 2; }
+// The runs of teeth in a mask of `words` words: the teeth with no tooth
+// just before them.
+std::size_t count_runs(const uint64_t* mask, std::size_t words) {
+  std::size_t runs = 0;
+  uint64_t carry = 0;
+  for (std::size_t w = 0; w < words; ++w) {
+    runs += static_cast<std::size_t>(std::popcount(mask[w] & ~(mask[w] << 1 | carry)));
+    carry = mask[w] >> (word_bits - 1);
+  }
+  return runs;
+}
 
 bool make_pattern_storage(const Teeth& teeth, Patterns& patterns) {
   const std::size_t words = teeth.words_per_row;
@@ -143,17 +156,33 @@ bool make_pattern_storage(const Teeth& teeth, Patterns& patterns) {
   patterns.reversed = zeroed_storage<uint64_t>(patterns.count * words);
   patterns.byte_index = zeroed_storage<uint32_t>(patterns.count * words * 8);
   patterns.byte_value = zeroed_storage<uint8_t>(patterns.count * words * 8);
-  patterns.run_start = zeroed_storage<int32_t>(patterns.count * most_runs(teeth));
-  patterns.run_length = zeroed_storage<int32_t>(patterns.count * most_runs(teeth));
-  return patterns.list && patterns.reversed && patterns.byte_index && patterns.byte_value &&
-         patterns.run_start && patterns.run_length;
+  patterns.storage += static_cast<int64_t>(
+      patterns.count * (sizeof(Pattern) + words * sizeof(uint64_t) + words * 8 * (sizeof(uint32_t) + 1)));
+  return patterns.list && patterns.reversed && patterns.byte_index && patterns.byte_value;
+}
+
+// The run tables, for `runs` runs in all, where they fit what is left of
+// the storage budget; the search goes on without them when they cannot be
+// had.
+void make_run_tables(Patterns& patterns, std::size_t runs, int64_t storage_left) {
+  const int64_t bytes = static_cast<int64_t>(runs * 2 * sizeof(int32_t));
+  if (runs == 0 || bytes > storage_left - patterns.storage) return;
+  patterns.run_start = zeroed_storage<int32_t>(runs);
+  patterns.run_length = zeroed_storage<int32_t>(runs);
+  if (!patterns.run_start || !patterns.run_length) {
+    patterns.run_start = nullptr;
+    patterns.run_length = nullptr;
+    return;
+  }
+  patterns.storage += bytes;
 }
 
 // The pattern's reversed mask (bit i = tooth width - 1 - i) and its runs of
 // teeth, with the shifts that dilate by them.
 void find_runs_and_reversed(const Teeth& teeth, Patterns& patterns, Pattern& pattern) {
   uint64_t* reversed = &patterns.reversed[pattern.reversed_at];
-  int32_t run_begin = -1;
+  const bool stored = patterns.run_start != nullptr;
+  int32_t run_begin = -1, first_start = -1, first_length = 0;
   for (int32_t l = 0; l <= teeth.width; ++l) {
     const bool tooth = l < teeth.width && (pattern.mask[l / word_bits] >> (l % word_bits) & 1);
     if (tooth) {
@@ -162,16 +191,20 @@ void find_runs_and_reversed(const Teeth& teeth, Patterns& patterns, Pattern& pat
       if (run_begin < 0) run_begin = l;
     } else if (run_begin >= 0) {
       const int32_t length = l - run_begin;
-      patterns.run_start[pattern.first_run + pattern.run_count] = run_begin;
-      patterns.run_length[pattern.first_run + pattern.run_count] = length;
+      if (stored) {
+        patterns.run_start[pattern.first_run + pattern.run_count] = run_begin;
+        patterns.run_length[pattern.first_run + pattern.run_count] = length;
+      }
+      if (pattern.run_count == 0) {
+        first_start = run_begin;
+        first_length = length;
+      }
       ++pattern.run_count;
       pattern.run_steps += 1 + std::bit_width(static_cast<uint32_t>(length - 1));
       run_begin = -1;
     }
   }
-  pattern.lone_tooth = pattern.run_count == 1 && patterns.run_length[pattern.first_run] == 1
-                           ? patterns.run_start[pattern.first_run]
-                           : -1;
+  pattern.lone_tooth = pattern.run_count == 1 && first_length == 1 ? first_start : -1;
   pattern.first_reversed = 0;
   pattern.end_reversed = static_cast<uint32_t>(teeth.words_per_row);
   while (reversed[pattern.first_reversed] == 0) ++pattern.first_reversed;
@@ -189,9 +222,11 @@ void find_bytes(const Teeth& teeth, Patterns& patterns, Pattern& pattern) {
   }
 }
 
-// Pattern `index`, whose first member is member `first`. (The list is zeroed
-// storage: every field is set here or in the steps it calls.)
-void describe_pattern(const Teeth& teeth, Patterns& patterns, std::size_t index, std::size_t first) {
+// Pattern `index`, whose first member is member `first`, its runs of teeth
+// from run `first_run` on. (The list is zeroed storage: every field is set
+// here or in find_runs_and_reversed and find_bytes.)
+void describe_pattern(const Teeth& teeth, Patterns& patterns, std::size_t index, std::size_t first,
+                      std::size_t first_run) {
   const std::size_t words = teeth.words_per_row;
   const uint32_t row = patterns.members[first];
   Pattern& pattern = patterns.list[index];
@@ -199,12 +234,10 @@ void describe_pattern(const Teeth& teeth, Patterns& patterns, std::size_t index,
   pattern.first_member = first;
   pattern.member_end = first + 1;
   pattern.first_byte = index * words * 8;
-  pattern.first_run = index * most_runs(teeth);
+  pattern.first_run = first_run;
   pattern.first_word = teeth.first_word[row];
   pattern.end_word = teeth.end_word[row];
   pattern.reversed_at = index * words;
-  find_runs_and_reversed(teeth, patterns, pattern);
-  find_bytes(teeth, patterns, pattern);
 }
 
 // The runs of equal rows within each pattern's members, which are its key
@@ -230,16 +263,23 @@ void find_row_runs(Patterns& patterns) {
 
 }  // namespace
 
-bool find_patterns(const Teeth& teeth, Patterns& patterns) {
+bool find_patterns(const Teeth& teeth, Patterns& patterns, int64_t storage_left) {
   assert(teeth.count > 0);
   if (!group_members(teeth, patterns) || !make_pattern_storage(teeth, patterns)) return false;
   const std::size_t words = teeth.words_per_row;
-  std::size_t made = 0;
+  std::size_t made = 0, runs = 0;
   for (std::size_t i = 0; i < teeth.count; ++i) {
-    if (i > 0 && same_mask(&teeth.masks[patterns.members[i] * words], patterns.list[made - 1].mask, words))
+    if (i > 0 && same_mask(&teeth.masks[patterns.members[i] * words], patterns.list[made - 1].mask, words)) {
       patterns.list[made - 1].member_end = i + 1;
-    else
-      describe_pattern(teeth, patterns, made++, i);
+    } else {
+      describe_pattern(teeth, patterns, made, i, runs);
+      runs += count_runs(patterns.list[made++].mask, words);
+    }
+  }
+  make_run_tables(patterns, runs, storage_left);
+  for (std::size_t index = 0; index < patterns.count; ++index) {
+    find_runs_and_reversed(teeth, patterns, patterns.list[index]);
+    find_bytes(teeth, patterns, patterns.list[index]);
   }
   find_row_runs(patterns);
   // Patterns in the order of their top key rows, so that a lock row meets

@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <optional>
 
-#include "core/key_masks.h"
 #include "core/matrix.h"
 #include "core/orientation.h"
-#include "core/search.h"
-#include "core/search_cost.h"
+#include "core/search/key_masks.h"
+#include "core/search/search.h"
+#include "core/search/search_cost.h"
 
 // How a row of teeth is laid over a lock row when all placements of one row
 // offset are tested at once (see search_by_row_offsets.cc); `chosen` picks the
@@ -84,6 +84,12 @@ inline int64_t row_test_cost(const Teeth& teeth, std::size_t i) {
   return int64_t{teeth.end_word[i]} - teeth.first_word[i] + test_cost;
 }
 
+// The storage of a matrix's cells, which the search's storage budget is
+// made from (search_storage_budget of search_cost.h).
+inline int64_t cells_storage(const Matrix& m) {
+  return static_cast<int64_t>(stored_rows(m) * stored_cols(m)) * cell_bytes;
+}
+
 // Each search below gives nothing when it cannot have its storage; the
 // chooser then searches cell by cell, which needs none.
 
@@ -96,11 +102,15 @@ std::optional<Searched> search_by_placements(const Matrix& lock, const Teeth& te
 // All placements of a row offset at once, from row offset `start` on, until
 // the work passes `work_limit` word operations (when it stops after the row
 // offset it is at); with the method and the runs of the choices other than
-// chosen, laying every pattern and run that way. For a key with a tooth,
-// both last offsets at least 0 and 0 <= start <= last down + 1.
+// chosen, laying every pattern and run that way. Its storage stays within
+// `storage_left` bytes, what is left of the search's storage budget, but
+// for what it cannot search without (the ring of masks and a lock row's
+// buffers). For a key with a tooth, both last offsets at least 0 and
+// 0 <= start <= last down + 1.
 std::optional<Searched> search_by_row_offsets(const Matrix& lock, const Teeth& teeth,
                                               const Patterns& patterns, LastOffsets last, int64_t start,
-                                              int64_t work_limit, SearchChoices choices);
+                                              int64_t work_limit, SearchChoices choices,
+                                              int64_t storage_left);
 
 // Cell by cell from row offset `start` on, for the key turned by `turn`,
 // with no storage of its own.

@@ -1,0 +1,230 @@
+// The search's storage against its budget (search_cost.h), on the inputs
+// that would take the most: a key of many distinct rows each repeated far
+// apart (the windows), a key the lock's size less a margin (the run tables),
+// a lock of few rows and very many columns (the byte table); and the whole
+// dialogue against the documented bound. The storage is counted by
+// tests/watched_storage.cc, which stands in for the program's own.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+
+#include "core/orientation.h"
+#include "core/search/key_masks.h"
+#include "core/search/search_cost.h"
+#include "core/search/search_parts.h"
+#include "core/search/search_tuning.h"
+#include "dialogue/dialogue.h"
+#include "memory_console.h"
+#include "plain_search.h"
+#include "watched_storage.h"
+
+namespace {
+
+Matrix matrix_of(int32_t rows, int32_t cols) {
+  std::optional<Matrix> m = make_matrix(rows, cols);
+  EXPECT_TRUE(m);
+  return std::move(*m);
+}
+
+struct Family {
+  std::string name;
+  Matrix lock;
+  Matrix key;
+};
+
+// S distinct key rows, each repeated 5 times S rows apart (row k has the
+// teeth of row k mod S): laid as windows, each run would keep S windows of
+// 11 rows, 11 S^2 words a word of the mask. The lock's solid cells are
+// sparse, so that row offsets stay open.
+Family windows_family(int32_t distinct, int32_t key_cols, int32_t lock_rows, int32_t lock_cols) {
+  Family f{"windows, " + std::to_string(distinct) + " distinct rows 5 times", matrix_of(lock_rows, lock_cols),
+           matrix_of(5 * distinct, key_cols)};
+  for (int32_t k = 0; k < f.key.rows; ++k) {
+    const int32_t p = k % distinct;
+    matrix_row(f.key, k)[p % key_cols] = 1;
+    matrix_row(f.key, k)[(p * 7 + 3) % key_cols] = 1;
+  }
+  for (int32_t r = 0; r < lock_rows; ++r)
+    for (int32_t c = 0; c < lock_cols; ++c)
+      if ((r * 31 + c * 17) % 97 == 0) matrix_row(f.lock, r)[c] = 5;
+  return f;
+}
+
+// A key of random teeth the lock's size less a margin, over a random lock:
+// every key row distinct, each with about width / 4 runs of teeth.
+Family full_size_family(int32_t side, int32_t margin) {
+  Family f{"full-size key, " + std::to_string(side) + "^2 less " + std::to_string(margin),
+           matrix_of(side, side), matrix_of(side - margin, side - margin)};
+  std::mt19937 random(side);
+  for (int32_t r = 0; r < f.lock.rows; ++r)
+    for (int32_t c = 0; c < f.lock.cols; ++c) matrix_row(f.lock, r)[c] = random() % 2;
+  for (int32_t r = 0; r < f.key.rows; ++r)
+    for (int32_t c = 0; c < f.key.cols; ++c) matrix_row(f.key, r)[c] = random() % 2;
+  return f;
+}
+
+// The same with a comb for a key: a tooth every other column, each row with
+// a gap of its own, so that every row is distinct and has width / 2 runs of
+// teeth, as many as a row can have.
+Family comb_family(int32_t side, int32_t margin) {
+  Family f = full_size_family(side, margin);
+  f.name = "full-size comb, " + std::to_string(side) + "^2 less " + std::to_string(margin);
+  for (int32_t r = 0; r < f.key.rows; ++r)
+    for (int32_t c = 0; c < f.key.cols; ++c)
+      matrix_row(f.key, r)[c] = c % 2 == 0 && c / 2 != r % (f.key.cols / 2);
+  return f;
+}
+
+// A lock of a few rows and very many columns, with a solid cell every 1000
+// columns, and a key of half its width with random teeth, whose bytes ask
+// for every entry of the byte table: the table of such a lock row passes
+// the search's budget.
+Family wide_family(int32_t lock_rows, int32_t lock_cols) {
+  Family f{"wide lock, " + std::to_string(lock_rows) + " x " + std::to_string(lock_cols),
+           matrix_of(lock_rows, lock_cols), matrix_of(lock_rows / 2, lock_cols / 2)};
+  for (int32_t r = 0; r < f.lock.rows; ++r)
+    for (int32_t c = r * 7; c < f.lock.cols; c += 1000) matrix_row(f.lock, r)[c] = 1;
+  std::mt19937 random(lock_cols);
+  for (int32_t r = 0; r < f.key.rows; ++r)
+    for (int32_t c = 0; c < f.key.cols; ++c) matrix_row(f.key, r)[c] = random() % 2;
+  return f;
+}
+
+std::optional<Matrix> turned_copy(const Matrix& key, Orientation turn) {
+  switch (turn) {
+    case Orientation::turned_90:
+      return rotate_90(key);
+    case Orientation::turned_180:
+      return rotate_180(key);
+    case Orientation::turned_270:
+      return rotate_270(key);
+    default:
+      return rotate_180(*rotate_180(key));
+  }
+}
+
+int64_t budget_of(const Family& f) {
+  return search_storage_budget(cells_storage(f.lock), cells_storage(f.key));
+}
+
+constexpr Orientation orientations[] = {Orientation::as_entered, Orientation::turned_90,
+                                        Orientation::turned_180, Orientation::turned_270};
+
+// Each orientation's search, forced a row offset at a time from the first
+// and with no transform, and with its own choices but no transform, holds
+// at most its budget at once, and answers as the plain search does.
+void expect_within_budget(const Family& f) {
+  const int64_t budget = budget_of(f);
+  for (Orientation turn : orientations) {
+    const std::optional<Matrix> turned = turned_copy(f.key, turn);
+    ASSERT_TRUE(turned) << f.name;
+    const Placement want = plain_find_placement(f.lock, *turned);
+    for (const SearchTuning tuning : {SearchTuning{.budget = 0, .transform = TransformUse::never},
+                                      SearchTuning{.transform = TransformUse::never}}) {
+      watch_storage();
+      const Placement got = find_turned_placement_tuned(f.lock, f.key, turn, tuning);
+      const StorageFigures figures = storage_figures();
+      const std::string where = f.name + ", turned " + std::to_string(static_cast<int>(turn)) + ", budget " +
+                                std::to_string(tuning.budget);
+      EXPECT_LE(figures.peak_bytes, budget) << where << ": budget " << budget;
+      EXPECT_EQ(figures.held_bytes, 0) << where;
+      EXPECT_EQ(got.right, want.right) << where;
+      EXPECT_EQ(got.down, want.down) << where;
+    }
+  }
+}
+
+TEST(SearchStorage, WindowsOfRowsRepeatedFarApartStayWithinTheBudget) {
+  // Laid as windows: 11 x 100^2 x 16 words, 14 MB, against a budget of 4.
+  expect_within_budget(windows_family(100, 100, 700, 1100));
+  // Small enough that every run fits: the same answers with the windows.
+  expect_within_budget(windows_family(12, 40, 120, 200));
+}
+
+TEST(SearchStorage, AFullSizeKeyStaysWithinTheBudget) {
+  // Run tables for the most runs a row could have: 1490 x 745 x 8 bytes,
+  // 8.9 MB, against a budget of 7.6.
+  expect_within_budget(full_size_family(1500, 10));
+  // Exactly the runs there are, 1490 x 745 x 8 bytes as well.
+  expect_within_budget(comb_family(1500, 10));
+}
+
+TEST(SearchStorage, AVeryWideLockStaysWithinTheBudget) {
+  // A byte table of 256 x 3128 words, 6.4 MB, against a budget of 5.2.
+  expect_within_budget(wide_family(8, 200000));
+}
+
+// The dialogue's input for a lock and a key.
+std::string dialogue_input(const Matrix& lock, const Matrix& key) {
+  std::string text = std::to_string(lock.rows) + " " + std::to_string(lock.cols) + "\n" +
+                     std::to_string(key.rows) + " " + std::to_string(key.cols) + "\n";
+  for (const Matrix* m : {&lock, &key})
+    for (int32_t r = 0; r < m->rows; ++r) {
+      for (int32_t c = 0; c < m->cols; ++c) text += std::to_string(matrix_row(*m, r)[c]) + " ";
+      text += "\n";
+    }
+  return text;
+}
+
+// The whole dialogue, its lock and key and turned copies included, with the
+// four orientations searched at once on four threads: within the bound
+// without the transform, less what the program holds apart, where the search
+// needs no transform; within the bound with it everywhere.
+TEST(SearchStorage, AWholeDialogueStaysWithinTheDocumentedBound) {
+  struct Case {
+    Family family;
+    bool may_use_transform;
+  };
+  Case cases[] = {{windows_family(100, 100, 700, 1100), false},
+                  {wide_family(8, 200000), false},
+                  {full_size_family(1500, 10), false}};
+  for (const Case& c : cases) {
+    const Family& f = c.family;
+    const int64_t cells = cells_storage(f.lock) + cells_storage(f.key);
+    const int64_t bound = run_storage_bound(cells, c.may_use_transform) - storage_held_apart;
+    const std::string input = dialogue_input(f.lock, f.key);
+    MemoryConsole m;
+    bind_memory_console(m, input, 1 << 16, 1 << 16);
+    watch_storage();
+    const int status = run_dialogue(m.console, 4);
+    const StorageFigures figures = storage_figures();
+    EXPECT_EQ(status, 0) << f.name << ": " << m.errors;
+    EXPECT_LE(figures.peak_bytes, bound) << f.name << ": cells " << cells;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A run of equal key rows laid as one window costs about the same whatever
+// its length, a lock row at a time (the note of search_by_row_offsets.cc):
+// here a key of 200 rows of one tooth over a lock 64 columns wide, whose
+// first fit is at row offset 0, so 200 lock rows are searched. Laid one by
+// one, its rows would cost 200 x 200 / 2 updates of the masks.
+TEST(SearchStorage, ARunOfEqualRowsIsLaidAsOneWindow) {
+  Matrix lock = matrix_of(400, 64);
+  Matrix key = matrix_of(200, 1);
+  for (int32_t r = 0; r < lock.rows; ++r) matrix_row(lock, r)[r % 8] = 1;
+  for (int32_t r = 0; r < key.rows; ++r) matrix_row(key, r)[0] = 1;
+  Teeth teeth;
+  ASSERT_TRUE(pack_teeth(key, Orientation::as_entered, teeth));
+  Patterns patterns;
+  const int64_t budget = search_storage_budget(cells_storage(lock), cells_storage(key));
+  ASSERT_TRUE(find_patterns(teeth, patterns, budget));
+  const LastOffsets last{.down = lock.rows - key.rows, .right = lock.cols - key.cols};
+  const std::optional<Searched> searched =
+      search_by_row_offsets(lock, teeth, patterns, last, 0, INT64_MAX, {}, budget);
+  ASSERT_TRUE(searched);
+  ASSERT_TRUE(searched->fit);
+  EXPECT_EQ(searched->fit->down, 0);
+  EXPECT_EQ(searched->fit->right, 8);
+  const int64_t span_words = 1;
+  const int64_t rows_searched = key.rows;
+  const int64_t each_row = row_words(span_words, 1) + (window_update_cost + clash_update_cost) * span_words;
+  EXPECT_LE(searched->work, 2 * rows_searched * each_row);
+}
+
+}  // namespace

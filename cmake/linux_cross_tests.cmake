@@ -5,7 +5,7 @@
 # A static build for the host's own processor (zig-linux-static.cmake) runs
 # natively, its whole suite as a native build does.
 if(cross_runs_natively)
-  gtest_discover_tests(keyfit_tests DISCOVERY_TIMEOUT 30)
+  keyfit_discover_tests(30 "")
   return()
 endif()
 if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
@@ -30,7 +30,7 @@ target_compile_definitions(keyfit_tests PRIVATE "KEYFIT_EMULATOR=${emulator_word
 #   20-second timeout.
 set(not_under_qemu EndToEnd.StorageRefusedByTheSystem EndToEnd.StorageThatIsNeverFilledCostsNoMemory)
 string(JOIN ":" not_under_qemu_filter ${not_under_qemu})
-gtest_discover_tests(keyfit_tests DISCOVERY_TIMEOUT 60 TEST_FILTER -${not_under_qemu_filter})
+keyfit_discover_tests(60 ":${not_under_qemu_filter}")
 foreach(test ${not_under_qemu})
   add_test(NAME ${test} COMMAND keyfit_tests --gtest_filter=${test})
   set_tests_properties(${test} PROPERTIES DISABLED TRUE)

@@ -3,6 +3,9 @@
 # pseudo-terminal, plus the layer and manual checks; on Windows the suites of
 # windows_tests.cmake.
 include(CTest)
+# Seconds allowed to each test of the transform and of the search by
+# transform, in every suite (see keyfit_discover_tests).
+set(keyfit_transform_timeout 30)
 # The tests that need no operating system of their own, in both suites.
 set(keyfit_portable_tests
     tests/matrix_test.cc
@@ -11,12 +14,14 @@ set(keyfit_portable_tests
     tests/search_storage_test.cc
     tests/bit_rows_test.cc
     tests/fourier_test.cc tests/search_by_transform_test.cc
+    tests/search_death_test.cc
     tests/orientation_test.cc
     tests/input_test.cc
     tests/output_test.cc
     tests/counted_lines_test.cc
     tests/number_line_test.cc
     tests/dialogue_test.cc
+    tests/transcripts_test.cc
     tests/threads_test.cc
     tests/processors_test.cc
     tests/threaded_dialogue_test.cc
@@ -65,11 +70,24 @@ if(BUILD_TESTING AND NOT WIN32)
   endif()
   add_dependencies(keyfit_tests keyfit)
   include(GoogleTest)
+  # Each test of keyfit_tests as a CTest test, but those of the gtest filter
+  # `left_out` (":A.B:C.D", or empty). The transform's tests and those of the
+  # search by transform (Fourier*, SearchByTransform*) take at most 3.2 s
+  # (release), 5.1 s (sanitizers) and 8.8 s (s390x under qemu-user) each:
+  # they have a short timeout of their own, so that a transform that never
+  # ends fails them within seconds, not after CTest's default of 1500.
+  set(transform_tests "Fourier*:SearchByTransform*")
+  function(keyfit_discover_tests discovery_timeout left_out)
+    gtest_discover_tests(keyfit_tests DISCOVERY_TIMEOUT ${discovery_timeout} TEST_FILTER "${transform_tests}"
+                         PROPERTIES TIMEOUT ${keyfit_transform_timeout})
+    gtest_discover_tests(keyfit_tests DISCOVERY_TIMEOUT ${discovery_timeout}
+                         TEST_FILTER "-${transform_tests}${left_out}")
+  endfunction()
   if(CMAKE_CROSSCOMPILING)
     # Linux on another processor: the suite under qemu-user.
     include(cmake/linux_cross_tests.cmake)
   else()
-    gtest_discover_tests(keyfit_tests DISCOVERY_TIMEOUT 30)
+    keyfit_discover_tests(30 "")
   endif()
   # Host tools on the sources and the manual, with no emulator in any build.
   add_test(NAME Layers.IncludeOneWay COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tests/check_layers.sh ${CMAKE_CURRENT_SOURCE_DIR})

@@ -63,6 +63,11 @@ gtest_add_tests(TARGET keyfit_windows_tests TEST_LIST windows_tests)
 gtest_add_tests(TARGET keyfit_console_tests TEST_LIST console_tests)
 set_tests_properties(${windows_tests} ${console_tests} PROPERTIES TIMEOUT 120
                      FAIL_REGULAR_EXPRESSION "\\] 0 tests from 0 test suites ran")
+# The tests of the transform and of the search by transform, under the
+# short timeout of tests.cmake.
+set(transform_tests ${windows_tests})
+list(FILTER transform_tests INCLUDE REGEX "^(Fourier|SearchByTransform)")
+set_tests_properties(${transform_tests} PROPERTIES TIMEOUT ${keyfit_transform_timeout})
 
 # keyfit.exe must load no DLL beyond the system's own.
 add_test(NAME Windows.OnlySystemDlls

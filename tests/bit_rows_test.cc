@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -151,6 +152,41 @@ TEST(BitRows, PackSolidSetsABitForEveryCellOtherThanZero) {
       pack_solid(cells.data(), first, bits, mask.data());
       EXPECT_EQ(shown(mask), shown(want)) << "cells " << first << " on, " << bits << " bits";
     }
+}
+
+// Each precondition of the word operations, broken alone: the whole
+// assertion is matched, so that one half of it taken away fails here too.
+TEST(BitRowsDeathTest, PreconditionsStopACheckedBuild) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "the assertions are compiled out of this build";
+#endif
+  const int32_t cells[8] = {};
+  uint64_t into[4] = {}, from[4] = {};
+  struct Case {
+    const char* name;
+    std::function<void()> call;
+    const char* assertion;
+  };
+  const char* funnel = "bit > 0 && bit < word_bits";
+  const char* packing = "first >= 0 && bits >= 0";
+  const char* clash = "first_col >= 0 && first <= end";
+  const char* shifted = "into_words >= 0 && from_words >= 0";
+  const char* from_row = "offset >= 0 && words >= 0";
+  const Case cases[] = {
+      {"a funnel shift by 0", [] { (void)funnel_shift(1, 2, 0); }, funnel},
+      {"a funnel shift by a whole word", [] { (void)funnel_shift(1, 2, 64); }, funnel},
+      {"a funnel shift by less than 0", [] { (void)funnel_shift(1, 2, -1); }, funnel},
+      {"packing from a cell before the row", [&] { pack_solid(cells, -1, 4, into); }, packing},
+      {"packing fewer than no cells", [&] { pack_solid(cells, 0, -1, into); }, packing},
+      {"a row of teeth laid before the mask's first cell", [&] { (void)clashes(from, into, 0, 1, -1); },
+       clash},
+      {"tooth words that end before they begin", [&] { (void)clashes(from, into, 2, 1, 0); }, clash},
+      {"an OR into fewer than no words", [&] { or_shifted(into, -1, from, 1, 0); }, shifted},
+      {"an OR from fewer than no words", [&] { or_shifted(into, 1, from, -1, 0); }, shifted},
+      {"an OR from a bit before the lock row", [&] { or_from_row(into, 1, from, -1); }, from_row},
+      {"an OR of fewer than no words from a lock row", [&] { or_from_row(into, -1, from, 0); }, from_row},
+  };
+  for (const Case& c : cases) EXPECT_DEATH(c.call(), c.assertion) << c.name;
 }
 
 }  // namespace

@@ -18,7 +18,10 @@ const std::string size_prompts =
     "vvedite visotu matrizi klucha\n"
     "vvedite shirinu matrizi klucha\n";
 
-TEST(Dialogue, WholeTranscripts) {
+// Whole dialogues written out here, at the edges of the sizes and cells; the
+// transcripts of tests/transcripts/ are run by EndToEnd.Transcripts and
+// ThreadedDialogue.HandWrittenTranscriptsWhateverTheProcessors.
+TEST(Dialogue, WholeDialoguesAtTheEdgesOfTheSizesAndCells) {
   struct Case {
     const char* name;
     std::string input;

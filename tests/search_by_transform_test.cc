@@ -194,18 +194,40 @@ TEST(SearchByTransform, RoundingBound) {
   EXPECT_GE(transform_rounding_bound(46656, 46656, largest / 4, largest), 0.25);
 }
 
-// Where the bound reaches the error allowed, the search says nothing and
-// the caller searches another way; the lock's transform stays for others.
-TEST(SearchByTransform, RefusedWhereRoundingCouldHideTheAnswer) {
+// Where rounding could move a count by 1/4, the search says nothing and the
+// caller searches another way; the lock's transform stays for others. The
+// bound reaches 1/4 only on locks of some 10^8 cells, so a small lock's
+// bound, from its own formula, is scaled to either side of 1/4 and of 1/2:
+// a search that refused only from 1/2 would answer between them.
+TEST(SearchByTransform, RefusedFromAQuarterOn) {
   Matrix lock = *make_matrix(6, 7), key = *make_matrix(2, 3);
   matrix_row(lock, 0)[0] = 4;
   matrix_row(key, 1)[2] = 1;
+  // One tooth, one solid cell, on the grid of 6 x 8.
+  const double bound = transform_rounding_bound(fourier_size(6), fourier_size(7), 1, 1);
+  ASSERT_GT(bound, 0);
+  struct Case {
+    const char* name;
+    double scaled_to;
+    const char* want;
+  };
+  const double near = 0x1p-30;
+  const Case cases[] = {
+      {"well under 1/4", 0.125, "0,0"},
+      {"just under 1/4", 0.25 * (1 - near), "0,0"},
+      {"just over 1/4", 0.25 * (1 + near), "nothing"},
+      {"between 1/4 and 1/2", 0.375, "nothing"},
+      {"just under 1/2", 0.5 * (1 - near), "nothing"},
+      {"over 1/2", 0.75, "nothing"},
+  };
   SharedLock shared;
-  const double bound = transform_rounding_bound(6, 8, 1, 1);
-  EXPECT_EQ(shown(search_by_transform_within(lock, key, Orientation::as_entered, 0, shared, bound)),
-            "nothing");
-  EXPECT_EQ(shown(search_by_transform_within(lock, key, Orientation::as_entered, 0, shared, bound * 1.01)),
-            "0,0");
+  for (const Case& c : cases) {
+    const double scale = c.scaled_to / bound;
+    EXPECT_EQ(shown(search_by_transform_bound_scaled(lock, key, Orientation::as_entered, 0, shared, scale)),
+              c.want)
+        << c.name << ": a bound of " << bound * scale;
+  }
+  EXPECT_TRUE(lock_transform_made(shared));
   EXPECT_EQ(shown(search_by_transform(lock, key, Orientation::turned_90, 0, shared)), "0,0");
 }
 

@@ -3,6 +3,8 @@ set -euo pipefail
 
 # The build, the tests and the Debian package.
 packages=(g++ cmake libgtest-dev groff-base man-db dpkg-dev file)
+# The code's checks: its format, and the complexity of its functions.
+packages+=(clang-format clang-tidy)
 # The fuzz build (clang and its fuzzer runtime, for Debian 12's clang 14) and
 # the package check.
 packages+=(clang libclang-rt-14-dev lintian)

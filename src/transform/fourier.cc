@@ -10,8 +10,8 @@
 // works between it and one spare block.
 //
 // Performance-critical: benchmark before changing (release build):
-//   cmake --build --preset release --target search_bench && build/search_bench
-//   --benchmark_filter=by_transform
+//   cmake --build --preset release --target search_bench
+//   build/search_bench --benchmark_filter=by_transform
 #include "transform/fourier.h"
 
 #include <algorithm>

@@ -51,10 +51,10 @@
 // for a key of half the lock's side), and its scratch (fourier.h), released
 // at the end of the call.
 //
-// Performance-critical, with transform/fourier.cc: benchmark before changing (release
-// build):
-//   cmake --build --preset release --target search_bench && build/search_bench
-//   --benchmark_filter=by_transform
+// Performance-critical, with transform/fourier.cc: benchmark before changing
+// (release build):
+//   cmake --build --preset release --target search_bench
+//   build/search_bench --benchmark_filter=by_transform
 #include "core/search/search_by_transform.h"
 
 #include <algorithm>
@@ -212,7 +212,7 @@ int64_t transform_cost(int64_t lock_rows, int64_t lock_cols, bool lock_made) {
 namespace {
 
 std::optional<Placement> search_within(const Matrix& lock, const Matrix& key, Orientation turn, int64_t start,
-                                       SharedLock& shared, double largest_error, int64_t& steps) {
+                                       SharedLock& shared, double bound_scale, int64_t& steps) {
   const int64_t last_down = int64_t{lock.rows} - turned_rows(key, turn);
   const int64_t last_right = int64_t{lock.cols} - turned_cols(key, turn);
   assert(last_down >= 0 && last_right >= 0 && start >= 0);
@@ -226,7 +226,10 @@ std::optional<Placement> search_within(const Matrix& lock, const Matrix& key, Or
   if (!lock_transform_made(shared)) steps += 2 * int64_t{lock.rows} * lock.cols;
   if (!have_lock_transform(lock, shared)) return std::nullopt;
   const FourierGrid& grid = shared.grid;
-  if (transform_rounding_bound(grid.rows, grid.cols, teeth, shared.solid_cells) >= largest_error)
+  // Refused once a count may move by 1/4: short of that, a fit (a count of
+  // 0) and a clash (1 or more) each keep more than 1/4 from the threshold,
+  // 1/2.
+  if (bound_scale * transform_rounding_bound(grid.rows, grid.cols, teeth, shared.solid_cells) >= 0.25)
     return std::nullopt;
 
   // The key's rows 0 .. h - 1 in, row offsets start .. last_down out, in one
@@ -258,13 +261,14 @@ std::optional<Placement> search_by_transform(const Matrix& lock, const Matrix& k
   return search_by_transform_counted(lock, key, turn, start, shared, steps);
 }
 
-std::optional<Placement> search_by_transform_within(const Matrix& lock, const Matrix& key, Orientation turn,
-                                                    int64_t start, SharedLock& shared, double largest_error) {
+std::optional<Placement> search_by_transform_bound_scaled(const Matrix& lock, const Matrix& key,
+                                                          Orientation turn, int64_t start, SharedLock& shared,
+                                                          double bound_scale) {
   int64_t steps = 0;
-  return search_within(lock, key, turn, start, shared, largest_error, steps);
+  return search_within(lock, key, turn, start, shared, bound_scale, steps);
 }
 
 std::optional<Placement> search_by_transform_counted(const Matrix& lock, const Matrix& key, Orientation turn,
                                                      int64_t start, SharedLock& shared, int64_t& steps) {
-  return search_within(lock, key, turn, start, shared, 0.25, steps);
+  return search_within(lock, key, turn, start, shared, 1, steps);
 }

@@ -19,11 +19,12 @@
 std::optional<Placement> search_by_transform(const Matrix& lock, const Matrix& key, Orientation turn,
                                              int64_t start, SharedLock& shared);
 
-// The same, refusing (nothing) where the rounding bound reaches
-// `largest_error`, not 1/4: for the tests, which reach that path on small
-// locks.
-std::optional<Placement> search_by_transform_within(const Matrix& lock, const Matrix& key, Orientation turn,
-                                                    int64_t start, SharedLock& shared, double largest_error);
+// The same, with the rounding bound taken `bound_scale` times before it is
+// held against 1/4: for the tests, which reach the refusal on small locks
+// that way. search_by_transform is this with a scale of 1.
+std::optional<Placement> search_by_transform_bound_scaled(const Matrix& lock, const Matrix& key,
+                                                          Orientation turn, int64_t start, SharedLock& shared,
+                                                          double bound_scale);
 
 // search_by_transform, adding to `steps` the trips of its own loops over
 // the cells and the values it takes (not those of the transform itself,

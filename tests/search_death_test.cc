@@ -71,7 +71,7 @@ TEST(SearchPartsDeathTest, PreconditionsOfTheSearchesStopACheckedBuild) {
   const char* by_row_offsets =
       "teeth.count > 0 && last.down >= 0 && last.right >= 0 && start >= 0 && start <= last.down \\+ 1";
   auto placements = [&](const Teeth& teeth, LastOffsets last) {
-    return [&p, &teeth, last] { (void)search_by_placements(p.lock, teeth, last, 1000); };
+    return [&p, &teeth, last] { (void)search_by_placements(p.lock, teeth, last, 1000, INT64_MAX); };
   };
   auto row_offsets = [&](const Teeth& teeth, LastOffsets last, int64_t start) {
     return [&p, &teeth, last, start] {

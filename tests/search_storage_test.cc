@@ -105,9 +105,7 @@ std::optional<Matrix> turned_copy(const Matrix& key, Orientation turn) {
   }
 }
 
-int64_t budget_of(const Family& f) {
-  return search_storage_budget(cells_storage(f.lock), cells_storage(f.key));
-}
+int64_t budget_of(const Family& f) { return search_budget(f.lock, f.key); }
 
 constexpr Orientation orientations[] = {Orientation::as_entered, Orientation::turned_90,
                                         Orientation::turned_180, Orientation::turned_270};
@@ -152,8 +150,9 @@ TEST(SearchStorage, AFullSizeKeyStaysWithinTheBudget) {
 }
 
 TEST(SearchStorage, AVeryWideLockStaysWithinTheBudget) {
-  // A byte table of 256 x 3128 words, 6.4 MB, against a budget of 5.2.
-  expect_within_budget(wide_family(8, 200000));
+  // A byte table of 256 x 9377 words, 19.2 MB, against a budget of 15.9
+  // (the key has no placement turned, so two searches share the bound).
+  expect_within_budget(wide_family(8, 600000));
 }
 
 // The dialogue's input for a lock and a key.
@@ -178,7 +177,7 @@ TEST(SearchStorage, AWholeDialogueStaysWithinTheDocumentedBound) {
     bool may_use_transform;
   };
   Case cases[] = {{windows_family(100, 100, 700, 1100), false},
-                  {wide_family(8, 200000), false},
+                  {wide_family(8, 600000), false},
                   {full_size_family(1500, 10), false}};
   for (const Case& c : cases) {
     const Family& f = c.family;
@@ -212,7 +211,7 @@ TEST(SearchStorage, ARunOfEqualRowsIsLaidAsOneWindow) {
   Teeth teeth;
   ASSERT_TRUE(pack_teeth(key, Orientation::as_entered, teeth));
   Patterns patterns;
-  const int64_t budget = search_storage_budget(cells_storage(lock), cells_storage(key));
+  const int64_t budget = search_budget(lock, key);
   ASSERT_TRUE(find_patterns(teeth, patterns, budget));
   const LastOffsets last{.down = lock.rows - key.rows, .right = lock.cols - key.cols};
   const std::optional<Searched> searched =

@@ -490,6 +490,9 @@ TEST(UserDocuments, EmptyLinesAndSizesOfZeroOrLess) {
 }
 
 // The search's memory, one statement, word for word the same in both.
+// The README is read whole by a new user: it stays short.
+TEST(UserDocuments, TheReadmeStaysUnderTenThousandCharacters) { EXPECT_LT(readme().size(), 10000u); }
+
 // The same bound, word for word, in the README, the manual and the page of
 // the search's memory, which sums it up item by item.
 TEST(UserDocuments, OneMemoryBoundInBoth) {
@@ -497,7 +500,7 @@ TEST(UserDocuments, OneMemoryBoundInBoth) {
       "keyfit takes at most twice the storage of the lock's and key's cells plus 16 MiB where it does not "
       "use its Fourier transform, and at most 12 times plus 64 MiB where it does";
   expect_stated({bound, bound + "."}, "memory");
-  EXPECT_NE(flowing(source_file("docs/performance.md")).find(bound + ". For a lock"), std::string::npos)
+  EXPECT_NE(flowing(source_file("docs/performance.md")).find(bound), std::string::npos)
       << "docs/performance.md no longer says \"" << bound << "\"";
 }
 

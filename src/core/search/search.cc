@@ -216,7 +216,7 @@ Placement search_with_choices(const Matrix& lock, const Matrix& key, Orientation
   // From here the key has a tooth, so both its sizes are at least 1 and both
   // last offsets lie below the lock's sizes.
   // Every storage below comes out of one budget for this orientation.
-  int64_t storage_left = search_storage_budget(cells_storage(lock), cells_storage(key)) - teeth.storage;
+  int64_t storage_left = search_budget(lock, key) - teeth.storage;
   Patterns patterns;
   const bool found = find_patterns(teeth, patterns, storage_left);
   spend(spent, patterns.steps);

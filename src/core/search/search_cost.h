@@ -130,7 +130,8 @@ constexpr int64_t storage_slack = 16 * mebibyte;
 constexpr int64_t transform_storage_ratio = 12;
 constexpr int64_t transform_storage_slack = 64 * mebibyte;
 // The four orientations are searched at once, on four threads, each with
-// storage of its own.
+// storage of its own; an orientation in which the key is larger than the
+// lock has no placement, and its search takes none.
 constexpr int64_t searches_at_once = 4;
 // Of the slack, what the run holds besides the cells and the searches: the
 // program and its libraries, the console's buffers, the threads' stacks.
@@ -144,12 +145,13 @@ constexpr int64_t run_storage_bound(int64_t cells_storage, bool with_transform) 
 
 // The storage one orientation's search may take, its key's masks, patterns
 // and runs included, but not the transform's, for a lock and a key whose
-// cells take lock_storage and key_storage bytes: what the bound without the
-// transform leaves past the cells, a turned copy of the key (which the
-// dialogue shows while the searches run) and what is held apart, shared by
-// the searches at once.
-constexpr int64_t search_storage_budget(int64_t lock_storage, int64_t key_storage) {
+// cells take lock_storage and key_storage bytes, with `searches` of the
+// four orientations (1 to searches_at_once) holding a placement: what the
+// bound without the transform leaves past the cells, a turned copy of the
+// key (which the dialogue shows while the searches run) and what is held
+// apart, shared by those searches.
+constexpr int64_t search_storage_budget(int64_t lock_storage, int64_t key_storage, int64_t searches) {
   return (run_storage_bound(lock_storage + key_storage, false) - lock_storage - 2 * key_storage -
           storage_held_apart) /
-         searches_at_once;
+         searches;
 }

@@ -3,6 +3,7 @@
 // benchmark), what each search says it found, and the searches themselves.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -125,6 +126,16 @@ inline int64_t row_test_cost(const Teeth& teeth, std::size_t i) {
 // made from (search_storage_budget of search_cost.h).
 inline int64_t cells_storage(const Matrix& m) {
   return static_cast<int64_t>(stored_rows(m) * stored_cols(m)) * cell_bytes;
+}
+
+// The storage budget of each orientation's search of the key in the lock:
+// shared by the orientations in which the key, as entered or turned, is no
+// larger than the lock (two of them for each way the key lies).
+inline int64_t search_budget(const Matrix& lock, const Matrix& key) {
+  const bool lengthwise = key.rows <= lock.rows && key.cols <= lock.cols;
+  const bool crosswise = key.cols <= lock.rows && key.rows <= lock.cols;
+  const int64_t searches = std::max<int64_t>(1, 2 * lengthwise + 2 * crosswise);
+  return search_storage_budget(cells_storage(lock), cells_storage(key), searches);
 }
 
 // Each search below gives nothing when it cannot have its storage; the

@@ -167,22 +167,28 @@ std::string dialogue_input(const Matrix& lock, const Matrix& key) {
   return text;
 }
 
+// Whether the search of some orientation of the key hands over to the
+// transform.
+bool reaches_the_transform(const Family& f) {
+  for (Orientation turn :
+       {Orientation::as_entered, Orientation::turned_90, Orientation::turned_180, Orientation::turned_270}) {
+    SearchReport report;
+    find_turned_placement_reported(f.lock, f.key, turn, {}, report);
+    if (report.answered_by == SearchKind::transform) return true;
+  }
+  return false;
+}
+
 // The whole dialogue, its lock and key and turned copies included, with the
 // four orientations searched at once on four threads: within the bound
-// without the transform, less what the program holds apart, where the search
-// needs no transform; within the bound with it everywhere.
+// without the transform, less what the program holds apart, where no search
+// reaches the transform; within the bound with it where one does.
 TEST(SearchStorage, AWholeDialogueStaysWithinTheDocumentedBound) {
-  struct Case {
-    Family family;
-    bool may_use_transform;
-  };
-  Case cases[] = {{windows_family(100, 100, 700, 1100), false},
-                  {wide_family(8, 600000), false},
-                  {full_size_family(1500, 10), false}};
-  for (const Case& c : cases) {
-    const Family& f = c.family;
+  const Family families[] = {windows_family(100, 100, 700, 1100), wide_family(8, 600000),
+                             full_size_family(1500, 10)};
+  for (const Family& f : families) {
     const int64_t cells = cells_storage(f.lock) + cells_storage(f.key);
-    const int64_t bound = run_storage_bound(cells, c.may_use_transform) - storage_held_apart;
+    const int64_t bound = run_storage_bound(cells, reaches_the_transform(f)) - storage_held_apart;
     const std::string input = dialogue_input(f.lock, f.key);
     MemoryConsole m;
     bind_memory_console(m, input, 1 << 16, 1 << 16);

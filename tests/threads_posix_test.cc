@@ -16,11 +16,13 @@
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
 
 #include "console/threads.h"
 #include "dialogue/dialogue.h"
@@ -78,6 +80,7 @@ struct Seen {
   int (*drain)(void*, const char*, std::size_t) = nullptr;
   int most_while_writing = 0;
   int at_key_wait = 0;
+  int alone = 0;  // the threads before the dialogue
 };
 Seen seen;
 
@@ -87,7 +90,16 @@ int count_and_drain(void* context, const char* data, std::size_t size) {
   return seen.drain(context, data, size);
 }
 
-void count_at_key_wait() { seen.at_key_wait = thread_count(); }
+// A joined thread can stay in the list for a moment after its join returns
+// (the kernel lists it until it is reaped), so the count is taken again for
+// up to a second until it is down to `alone`: a thread still running stays.
+void count_at_key_wait() {
+  seen.at_key_wait = thread_count();
+  for (int tries = 0; tries < 200 && seen.at_key_wait > seen.alone; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    seen.at_key_wait = thread_count();
+  }
+}
 
 TEST(ThreadedDialogue, NoThreadWithOneProcessorAndNoneLeftAtTheKeyWait) {
 #ifdef KEYFIT_EMULATOR
@@ -112,7 +124,7 @@ TEST(ThreadedDialogue, NoThreadWithOneProcessorAndNoneLeftAtTheKeyWait) {
     MemoryConsole m;
     // A small buffer: the output is drained many times while the searches run.
     bind_memory_console(m, input, 4096, 64);
-    seen = {.drain = m.console.out.drain};
+    seen = {.drain = m.console.out.drain, .alone = alone};
     m.console.out.drain = count_and_drain;
     m.console.await_key = count_at_key_wait;
     ASSERT_EQ(run_dialogue(m.console, processors), 0) << processors << " processors";

@@ -39,8 +39,8 @@ struct Family {
 // 11 rows, 11 S^2 words a word of the mask. The lock's solid cells are
 // sparse, so that row offsets stay open.
 Family windows_family(int32_t distinct, int32_t key_cols, int32_t lock_rows, int32_t lock_cols) {
-  Family f{"windows, " + std::to_string(distinct) + " distinct rows 5 times", matrix_of(lock_rows, lock_cols),
-           matrix_of(5 * distinct, key_cols)};
+  Family f{std::string("windows, ") + std::to_string(distinct) + " distinct rows 5 times",
+           matrix_of(lock_rows, lock_cols), matrix_of(5 * distinct, key_cols)};
   for (int32_t k = 0; k < f.key.rows; ++k) {
     const int32_t p = k % distinct;
     matrix_row(f.key, k)[p % key_cols] = 1;
@@ -55,7 +55,8 @@ Family windows_family(int32_t distinct, int32_t key_cols, int32_t lock_rows, int
 // A key of random teeth the lock's size less a margin, over a random lock:
 // every key row distinct, each with about width / 4 runs of teeth.
 Family full_size_family(int32_t side, int32_t margin) {
-  Family f{"full-size key, " + std::to_string(side) + "^2 less " + std::to_string(margin),
+  Family f{std::string("full-size key, ") + std::to_string(side) + std::string("^2 less ") +
+               std::to_string(margin),
            matrix_of(side, side), matrix_of(side - margin, side - margin)};
   std::mt19937 random(side);
   for (int32_t r = 0; r < f.lock.rows; ++r)
@@ -70,7 +71,8 @@ Family full_size_family(int32_t side, int32_t margin) {
 // teeth, as many as a row can have.
 Family comb_family(int32_t side, int32_t margin) {
   Family f = full_size_family(side, margin);
-  f.name = "full-size comb, " + std::to_string(side) + "^2 less " + std::to_string(margin);
+  f.name = std::string("full-size comb, ") + std::to_string(side) + std::string("^2 less ") +
+           std::to_string(margin);
   for (int32_t r = 0; r < f.key.rows; ++r)
     for (int32_t c = 0; c < f.key.cols; ++c)
       matrix_row(f.key, r)[c] = c % 2 == 0 && c / 2 != r % (f.key.cols / 2);
@@ -82,8 +84,9 @@ Family comb_family(int32_t side, int32_t margin) {
 // for every entry of the byte table: the table of such a lock row passes
 // the search's budget.
 Family wide_family(int32_t lock_rows, int32_t lock_cols) {
-  Family f{"wide lock, " + std::to_string(lock_rows) + " x " + std::to_string(lock_cols),
-           matrix_of(lock_rows, lock_cols), matrix_of(lock_rows / 2, lock_cols / 2)};
+  Family f{
+      std::string("wide lock, ") + std::to_string(lock_rows) + std::string(" x ") + std::to_string(lock_cols),
+      matrix_of(lock_rows, lock_cols), matrix_of(lock_rows / 2, lock_cols / 2)};
   for (int32_t r = 0; r < f.lock.rows; ++r)
     for (int32_t c = r * 7; c < f.lock.cols; c += 1000) matrix_row(f.lock, r)[c] = 1;
   std::mt19937 random(lock_cols);
@@ -124,8 +127,8 @@ void expect_within_budget(const Family& f) {
       watch_storage();
       const Placement got = find_turned_placement_tuned(f.lock, f.key, turn, tuning);
       const StorageFigures figures = storage_figures();
-      const std::string where = f.name + ", turned " + std::to_string(static_cast<int>(turn)) + ", budget " +
-                                std::to_string(tuning.budget);
+      const std::string where = f.name + std::string(", turned ") + std::to_string(static_cast<int>(turn)) +
+                                ", budget " + std::to_string(tuning.budget);
       EXPECT_LE(figures.peak_bytes, budget) << where << ": budget " << budget;
       EXPECT_EQ(figures.held_bytes, 0) << where;
       EXPECT_EQ(got.right, want.right) << where;
@@ -157,8 +160,8 @@ TEST(SearchStorage, AVeryWideLockStaysWithinTheBudget) {
 
 // The dialogue's input for a lock and a key.
 std::string dialogue_input(const Matrix& lock, const Matrix& key) {
-  std::string text = std::to_string(lock.rows) + " " + std::to_string(lock.cols) + "\n" +
-                     std::to_string(key.rows) + " " + std::to_string(key.cols) + "\n";
+  std::string text = std::to_string(lock.rows) + std::string(" ") + std::to_string(lock.cols) + "\n" +
+                     std::to_string(key.rows) + std::string(" ") + std::to_string(key.cols) + "\n";
   for (const Matrix* m : {&lock, &key})
     for (int32_t r = 0; r < m->rows; ++r) {
       for (int32_t c = 0; c < m->cols; ++c) text += std::to_string(matrix_row(*m, r)[c]) + " ";

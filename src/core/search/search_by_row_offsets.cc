@@ -98,7 +98,7 @@ bool make_storage(RowSearch& search) {
   std::fill(search.entry_version, search.entry_version + table_entries, int64_t{-1});
   // A lock row's solid cells are listed where the list fits; else they are
   // read from the packed row.
-  search.solid_capacity = std::min(
+  search.solid_capacity = std::min<std::size_t>(
       words * word_bits,
       static_cast<std::size_t>(std::max<int64_t>(0, search.storage_left / int64_t{sizeof(int32_t)})));
   search.solid_cells = take_if_room<int32_t>(search, search.solid_capacity);

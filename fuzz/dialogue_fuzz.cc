@@ -17,7 +17,10 @@
 #include "../tests/memory_console.h"
 #include "../tests/plain_search.h"
 #include "../tests/search_work.h"
+#include "../tests/watched_storage.h"
 #include "core/orientation.h"
+#include "core/search/search_cost.h"
+#include "core/search/search_parts.h"
 #include "core/search/search_tuning.h"
 #include "dialogue/dialogue.h"
 
@@ -82,6 +85,13 @@ void require_agreement(const Matrix& lock, const Matrix& key, Placement plain) {
 // where the limit puts it, and the same answer from every strategy.
 void require_cost_within_bounds(const Matrix& lock, const Matrix& key) {
   require(search_work::disagreement(lock, key).empty());
+}
+
+// The dialogue's peak storage, its matrices, buffers and searches on their
+// threads together, within the bound without the transform: on inputs this
+// small that bound's 16 MiB hold the transform's storage too.
+void require_storage_within_bound(const Matrix& lock, const Matrix& key) {
+  require(storage_figures().peak_bytes <= run_storage_bound(cells_storage(lock) + cells_storage(key), false));
 }
 
 bool is_number(std::string_view text) {
@@ -204,7 +214,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const int processors = 1 + static_cast<int>(size / 7 % 4);
   MemoryConsole m;
   bind_memory_console(m, input, 1 + size % 7, 64);
+  watch_storage();
   require(run_dialogue(m.console, processors) == 0);
+  require_storage_within_bound(*typed.lock, *typed.key);
   require(m.errors.empty() && m.key_waits == 1);
   require(!m.output.empty() && m.output.back() == '\n');
 

@@ -66,6 +66,7 @@
 #include <thread>
 #include <utility>
 
+#include "core/search/folded_transform.h"
 #include "core/search/search_cost.h"
 #include "text/storage.h"
 #include "transform/fourier.h"
@@ -125,13 +126,25 @@ int64_t count_teeth(const Matrix& key) {
 }
 
 bool make_lock_transform(const Matrix& lock, SharedLock& shared) {
-  std::optional<FourierGrid> grid = make_fourier_grid(lock.rows, lock.cols);
+  const GridSides sides = transform_sides(lock.rows, lock.cols);
+  std::optional<FourierGrid> grid = make_fourier_grid(sides.rows, sides.cols);
   if (!grid) return false;
   Storage<double> spectrum = zeroed_storage<double>(spectrum_doubles(*grid, grid->rows));
   std::optional<FourierScratch> scratch = make_fourier_scratch(*grid);
   if (!spectrum || !scratch) return false;
   const SpectrumRows whole = whole_spectrum(*grid, spectrum.get());
-  forward_rows(*grid, fill_solid, &lock, lock.rows, whole, *scratch);
+  if (sides.folded) {
+    const FoldedCells cells = {.matrix = &lock,
+                               .turn = Orientation::as_entered,
+                               .teeth = false,
+                               .row_length = lock.cols,
+                               .grid_rows = grid->rows,
+                               .grid_cols = grid->cols};
+    forward_rows(*grid, fill_folded, &cells, std::min<int64_t>(grid->rows, int64_t{lock.rows} * lock.cols),
+                 whole, *scratch);
+  } else {
+    forward_rows(*grid, fill_solid, &lock, lock.rows, whole, *scratch);
+  }
   forward_columns(*grid, whole, *scratch);
   shared.grid = std::move(*grid);
   shared.spectrum = std::move(spectrum);
@@ -202,7 +215,8 @@ bool lock_transform_made(SharedLock& shared) {
 
 int64_t transform_cost(int64_t lock_rows, int64_t lock_cols, bool lock_made) {
   assert(lock_rows >= 1 && lock_cols >= 1);
-  const int64_t rows = fourier_size(lock_rows), cols = fourier_size(lock_cols);
+  const GridSides sides = transform_sides(lock_rows, lock_cols);
+  const int64_t rows = sides.rows, cols = sides.cols;
   const int64_t levels = std::bit_width(static_cast<uint64_t>(rows - 1)) +
                          std::bit_width(static_cast<uint64_t>(cols - 1)) + transform_point_levels;
   const int64_t beyond_cache = std::max(rows, cols) > transform_cache_points ? 2 : 1;
@@ -236,6 +250,8 @@ std::optional<Placement> search_within(const Matrix& lock, const Matrix& key, Or
   Storage<double> spectrum = zeroed_storage<double>(spectrum_doubles(grid, held));
   std::optional<FourierScratch> scratch = make_fourier_scratch(grid);
   if (!spectrum || !scratch) return std::nullopt;
+  if (transform_sides(lock.rows, lock.cols).folded)
+    return search_folded(lock, key, turn, start, shared, steps);
   const TurnedKey turned = {.key = &key, .turn = turn};
   const SpectrumRows teeth_rows = {.values = spectrum.get(), .first = 0, .count = held};
   const SpectrumRows offset_rows = {.values = spectrum.get(), .first = start, .count = held};

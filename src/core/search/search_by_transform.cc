@@ -242,6 +242,8 @@ std::optional<Placement> search_within(const Matrix& lock, const Matrix& key, Or
   const FourierGrid& grid = shared.grid;
   if (transform_rounding_bound(grid.rows, grid.cols, teeth, shared.solid_cells) >= largest_error)
     return std::nullopt;
+  if (transform_sides(lock.rows, lock.cols).folded)
+    return search_folded(lock, key, turn, start, shared, steps);
 
   // The key's rows 0 .. h - 1 in, row offsets start .. last_down out, in one
   // spectrum of as many rows as the more of the two.
@@ -250,8 +252,6 @@ std::optional<Placement> search_within(const Matrix& lock, const Matrix& key, Or
   Storage<double> spectrum = zeroed_storage<double>(spectrum_doubles(grid, held));
   std::optional<FourierScratch> scratch = make_fourier_scratch(grid);
   if (!spectrum || !scratch) return std::nullopt;
-  if (transform_sides(lock.rows, lock.cols).folded)
-    return search_folded(lock, key, turn, start, shared, steps);
   const TurnedKey turned = {.key = &key, .turn = turn};
   const SpectrumRows teeth_rows = {.values = spectrum.get(), .first = 0, .count = held};
   const SpectrumRows offset_rows = {.values = spectrum.get(), .first = start, .count = held};

@@ -10,7 +10,11 @@
 // orientations. Each call transforms the key's teeth, multiplies by the
 // lock's, transforms back, and takes the row offsets from `start` on, in
 // order, until one holds a fit; rows of the grid below the key are 0 and not
-// transformed.
+// transformed. A grid with a side past transform_cache_points whose scratch
+// would pass its spectrum (a lock of one row, or of a few columns and very
+// tall) is folded instead (folded_transform.cc): the lock's cells laid end
+// to end, R C of them, on a grid of two sides of about sqrt(R C) without a
+// common factor, transformed whole.
 //
 // Cost, in word operations (search_cost.h), for a grid of G = Mr x Mc
 // points over b = bit_width(Mr - 1) + bit_width(Mc - 1) binary levels: a
@@ -48,8 +52,14 @@
 // Storage: the lock's spectrum, Mr x (Mc/2 + 1) complex values (8 bytes per
 // grid point), kept in SharedLock; each call as many rows of a spectrum as
 // the more of the key's rows and the row offsets searched (so half of one
-// for a key of half the lock's side), and its scratch (fourier.h), released
-// at the end of the call.
+// for a key of half the lock's side; all of it on a folded grid), and its
+// scratch (fourier.h: 32 bytes for each of the largest of 2^17, Mc and
+// 8 Mr), released at the end of the call. Folding keeps the scratch below
+// the spectrum wherever a side passes transform_cache_points, so the lock's
+// spectrum and four calls at once take at most about 40 bytes a grid point
+// and a few MiB, within 10 times the cells' storage plus 48 MiB: what the
+// bound with the transform leaves past the one without it
+// (SearchByTransform.StorageOfFourCallsStaysWithinTheBound).
 //
 // Performance-critical, with transform/fourier.cc: benchmark before changing (release
 // build):

@@ -77,26 +77,37 @@ void fill_folded(const void* source, int64_t first, int64_t count, const RowPlac
   const FoldedCells& cells = *static_cast<const FoldedCells*>(source);
   const int64_t rows = turned_rows(*cells.matrix, cells.turn), width = turned_cols(*cells.matrix, cells.turn);
   const int64_t length = (rows - 1) * cells.row_length + width;
+  // Grid rows first .. first + count - 1 hold the indices of the runs
+  // q Mr + first .. q Mr + first + count - 1: each run read in order, so
+  // the cells are read as they lie.
   const int64_t down = cells.grid_rows / cells.row_length, across = cells.grid_rows % cells.row_length;
-  const int64_t step = cells.grid_rows % cells.grid_cols;
-  for (int64_t t = 0; t < count; ++t) {
-    const int64_t j0 = first + t;
-    int64_t r = j0 / cells.row_length, c = j0 % cells.row_length, col = j0 % cells.grid_cols;
-    for (int64_t j = j0; j < length; j += cells.grid_rows) {
+  const int64_t turn_over = cells.grid_rows % cells.grid_cols;
+  int64_t start_r = first / cells.row_length, start_c = first % cells.row_length;
+  int64_t start_col = first % cells.grid_cols;
+  for (int64_t from = first; from < length; from += cells.grid_rows) {
+    const int64_t to = std::min(from + count, length);
+    int64_t r = start_r, c = start_c, col = start_col;
+    for (int64_t t = 0; t < to - from; ++t) {
       if (c < width) {
         const int32_t cell =
             turned_cell(*cells.matrix, cells.turn, static_cast<int32_t>(r), static_cast<int32_t>(c));
         if (cells.teeth ? cell == 1 : cell != 0) cell_place(places, t, col) = 1;
       }
-      r += down;
-      c += across;
-      if (c >= cells.row_length) {
-        c -= cells.row_length;
+      if (++c == cells.row_length) {
+        c = 0;
         ++r;
       }
-      col += step;
-      if (col >= cells.grid_cols) col -= cells.grid_cols;
+      if (++col == cells.grid_cols) col = 0;
     }
+    // The next run starts Mr further on.
+    start_r += down;
+    start_c += across;
+    if (start_c >= cells.row_length) {
+      start_c -= cells.row_length;
+      ++start_r;
+    }
+    start_col += turn_over;
+    if (start_col >= cells.grid_cols) start_col -= cells.grid_cols;
   }
 }
 

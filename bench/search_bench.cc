@@ -73,6 +73,22 @@ void by_transform(benchmark::State& state, bool lock_made) {
 BENCHMARK_CAPTURE(by_transform, search, true)->Arg(1500)->Arg(3000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(by_transform, lock_and_search, false)->Arg(1500)->Arg(3000)->Unit(benchmark::kMillisecond);
 
+// The same on long thin locks, folded (a row of range(0) cells, or two
+// columns of range(0) / 2 rows), the lock's transform made beforehand:
+// the time of a call against transform_cost ("cost").
+void by_transform_thin(benchmark::State& state, bool one_row) {
+  const int32_t n = static_cast<int32_t>(state.range(0));
+  const Workload w = one_row ? diagonal_lattice(1, n, 1, n / 2) : diagonal_lattice(n / 2, 2, n / 4, 2);
+  SharedLock made;
+  search_by_transform(w.lock, w.key, Orientation::as_entered, 0, made);
+  for (auto _ : state)
+    benchmark::DoNotOptimize(search_by_transform(w.lock, w.key, Orientation::as_entered, 0, made));
+  // Word operations of a call, as transform_cost counts them.
+  state.counters["cost"] = static_cast<double>(transform_cost(w.lock.rows, w.lock.cols, true));
+}
+BENCHMARK_CAPTURE(by_transform_thin, one_row, true)->Arg(4000000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(by_transform_thin, two_columns, false)->Arg(562500)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -17,9 +17,11 @@
 #include <vector>
 
 #include "core/orientation.h"
+#include "core/search/folded_transform.h"
 #include "core/search/search_cost.h"
 #include "plain_search.h"
 #include "transform/fourier.h"
+#include "watched_storage.h"
 
 namespace {
 
@@ -161,6 +163,91 @@ TEST(SearchByTransform, FourThreadsOnOneSharedLock) {
       EXPECT_EQ(shown(together[i]), shown(alone[i])) << "trial " << trial << ", orientation " << i;
       EXPECT_EQ(shown(alone[i]), shown(plain_from(lock, turned_copy(key, turns[i]), 0))) << "trial " << trial;
     }
+  }
+}
+
+// Grids with a side past the cache's reach and few rows or columns are
+// folded: their answers are the plain search's, from any start, where the
+// fit is the first placement, the last, or none.
+TEST(SearchByTransform, FoldedGridsAgainstThePlainSearch) {
+  struct Case {
+    const char* name;
+    int32_t lock_rows, lock_cols, key_rows, key_cols;
+    double open_share;
+  };
+  const Case cases[] = {
+      {"one row", 1, 40000, 1, 300, 0.97},
+      {"one row, few fits", 1, 40000, 1, 40, 0.8},
+      {"two columns", 40000, 2, 200, 2, 0.995},
+      {"two columns, few fits", 40000, 2, 20, 2, 0.9},
+      {"three columns", 33000, 3, 50, 2, 0.99},
+      {"key as wide as the lock", 34000, 2, 30, 2, 0.995},
+      {"one row, key of one cell", 1, 50000, 1, 1, 0.5},
+  };
+  std::mt19937 random(5);
+  for (const Case& c : cases) {
+    ASSERT_TRUE(transform_sides(c.lock_rows, c.lock_cols).folded) << c.name;
+    for (int trial = 0; trial < 3; ++trial) {
+      const Matrix lock = random_matrix(c.lock_rows, c.lock_cols, {0, 1, 2, -7}, c.open_share, random);
+      Matrix key = random_matrix(c.key_rows, c.key_cols, {0, 1, 3}, 0.5 + 0.2 * trial, random);
+      if (!has_tooth(key)) matrix_row(key, 0)[0] = 1;
+      SharedLock shared;
+      for (Orientation turn : turns) {
+        const Matrix turned = turned_copy(key, turn);
+        if (turned.rows > lock.rows || turned.cols > lock.cols) continue;
+        const int64_t last = lock.rows - turned.rows;
+        for (int64_t start : {int64_t{0}, int64_t{1}, last / 2, last, last + 1}) {
+          const std::string name = std::string(c.name) + ", trial " + std::to_string(trial) + ", turned " +
+                                   std::to_string(static_cast<int>(turn)) + ", from " + std::to_string(start);
+          ASSERT_EQ(shown(search_by_transform(lock, key, turn, start, shared)),
+                    shown(plain_from(lock, turned, start)))
+              << name;
+        }
+      }
+    }
+  }
+  // A fit only at the last placement, and one at the first.
+  Matrix lock = *make_matrix(1, 40000), key = *make_matrix(1, 2);
+  for (int32_t c = 0; c < lock.cols - 2; ++c) matrix_row(lock, 0)[c] = 1;
+  matrix_row(key, 0)[0] = matrix_row(key, 0)[1] = 1;
+  SharedLock shared;
+  EXPECT_EQ(shown(search_by_transform(lock, key, Orientation::as_entered, 0, shared)), "39998,0");
+  EXPECT_EQ(shown(search_by_transform(lock, key, Orientation::turned_180, 0, shared)), "39998,0");
+  matrix_row(lock, 0)[0] = matrix_row(lock, 0)[1] = 0;
+  SharedLock again;
+  EXPECT_EQ(shown(search_by_transform(lock, key, Orientation::as_entered, 0, again)), "0,0");
+}
+
+// The transform's storage in a run of four searches at once, the first
+// making the lock's spectrum: within what the bound with the transform
+// leaves past the bound without it, 10 times the cells' storage plus 48
+// MiB, on the grids of one row, of two columns very tall, and square.
+TEST(SearchByTransform, StorageOfFourCallsStaysWithinTheBound) {
+  struct Case {
+    const char* name;
+    int32_t lock_rows, lock_cols, key_rows, key_cols;
+  };
+  const Case cases[] = {{"one row", 1, 4000000, 1, 2000000},
+                        {"two columns, very tall", 2000000, 2, 1000000, 2},
+                        {"square", 2000, 2000, 1000, 1000}};
+  std::mt19937 random(3);
+  for (const Case& c : cases) {
+    const Matrix lock = random_matrix(c.lock_rows, c.lock_cols, {0, 1}, 0.75, random);
+    const Matrix key = random_matrix(c.key_rows, c.key_cols, {0, 1}, 0.5, random);
+    const int64_t cells = cell_bytes * (int64_t{lock.rows} * lock.cols + int64_t{key.rows} * key.cols);
+    SharedLock shared;
+    watch_storage();
+    const std::optional<Placement> first = search_by_transform(lock, key, Orientation::as_entered, 0, shared);
+    const int64_t making = storage_figures().peak_bytes;
+    watch_storage();
+    const std::optional<Placement> second =
+        search_by_transform(lock, key, Orientation::turned_180, 0, shared);
+    const int64_t call = storage_figures().peak_bytes;
+    ASSERT_TRUE(first && second) << c.name;
+    const int64_t bound =
+        (transform_storage_ratio - storage_ratio) * cells + transform_storage_slack - storage_slack;
+    EXPECT_LE(making + (searches_at_once - 1) * call, bound)
+        << c.name << ": a call making the lock's spectrum " << making << ", a call " << call;
   }
 }
 

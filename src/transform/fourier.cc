@@ -93,13 +93,29 @@ std::optional<FourierGrid> make_fourier_grid(int64_t rows, int64_t cols) {
   return grid;
 }
 
+namespace {
+
+std::size_t row_pairs_of(int64_t cols) {
+  return std::clamp<std::size_t>(block_doubles / static_cast<std::size_t>(cols), 1, largest_row_pairs);
+}
+
+std::size_t scratch_part(int64_t rows, int64_t cols) {
+  const int64_t block_cols = std::min(largest_block_cols, cols / 2 + 1);
+  return std::max(row_pairs_of(cols) * static_cast<std::size_t>(cols),
+                  static_cast<std::size_t>(block_cols) * static_cast<std::size_t>(rows));
+}
+
+}  // namespace
+
+std::size_t fourier_scratch_doubles(int64_t rows, int64_t cols) {
+  return 4 * (scratch_part(rows, cols) + spectrum_pad);
+}
+
 std::optional<FourierScratch> make_fourier_scratch(const FourierGrid& grid) {
   FourierScratch scratch;
-  const std::size_t cols = static_cast<std::size_t>(grid.cols);
-  scratch.row_pairs = std::clamp<std::size_t>(block_doubles / cols, 1, largest_row_pairs);
-  const std::size_t part = std::max(scratch.row_pairs * cols, static_cast<std::size_t>(grid.block_cols) *
-                                                                  static_cast<std::size_t>(grid.rows));
-  scratch.buffers = zeroed_storage<double>(4 * (part + spectrum_pad));
+  scratch.row_pairs = row_pairs_of(grid.cols);
+  const std::size_t part = scratch_part(grid.rows, grid.cols);
+  scratch.buffers = zeroed_storage<double>(fourier_scratch_doubles(grid.rows, grid.cols));
   if (!scratch.buffers) return std::nullopt;
   for (std::size_t i = 0; i < 4; ++i) scratch.parts[i] = scratch.buffers.get() + i * (part + spectrum_pad);
   return scratch;

@@ -92,6 +92,9 @@ struct FourierScratch {
 
 // Nothing when the storage cannot be had.
 std::optional<FourierScratch> make_fourier_scratch(const FourierGrid& grid);
+// Doubles of the scratch of a grid of rows x cols (both of fourier_size):
+// four parts, each of a block of rows or of columns, whichever is the more.
+std::size_t fourier_scratch_doubles(int64_t rows, int64_t cols);
 
 // Where a block of grid rows goes: cell c of the block's row t at
 // (t even ? even : odd)[c * stride + t / 2], as the row transform takes

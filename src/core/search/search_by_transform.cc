@@ -10,7 +10,11 @@
 // orientations. Each call transforms the key's teeth, multiplies by the
 // lock's, transforms back, and takes the row offsets from `start` on, in
 // order, until one holds a fit; rows of the grid below the key are 0 and not
-// transformed.
+// transformed. A grid with a side past transform_cache_points whose scratch
+// would pass its spectrum (a lock of one row, or of a few columns and very
+// tall) is folded instead (folded_transform.cc): the lock's cells laid end
+// to end, R C of them, on a grid of two sides of about sqrt(R C) without a
+// common factor, transformed whole.
 //
 // Cost, in word operations (search_cost.h), for a grid of G = Mr x Mc
 // points over b = bit_width(Mr - 1) + bit_width(Mc - 1) binary levels: a
@@ -48,8 +52,14 @@
 // Storage: the lock's spectrum, Mr x (Mc/2 + 1) complex values (8 bytes per
 // grid point), kept in SharedLock; each call as many rows of a spectrum as
 // the more of the key's rows and the row offsets searched (so half of one
-// for a key of half the lock's side), and its scratch (fourier.h), released
-// at the end of the call.
+// for a key of half the lock's side; all of it on a folded grid), and its
+// scratch (fourier.h: 32 bytes for each of the largest of 2^17, Mc and
+// 8 Mr), released at the end of the call. Folding keeps the scratch below
+// the spectrum wherever a side passes transform_cache_points, so the lock's
+// spectrum and four calls at once take at most about 40 bytes a grid point
+// and a few MiB, within 10 times the cells' storage plus 48 MiB: what the
+// bound with the transform leaves past the one without it
+// (SearchByTransform.StorageOfFourCallsStaysWithinTheBound).
 //
 // Performance-critical, with transform/fourier.cc: benchmark before changing
 // (release build):
@@ -66,6 +76,7 @@
 #include <thread>
 #include <utility>
 
+#include "core/search/folded_transform.h"
 #include "core/search/search_cost.h"
 #include "text/storage.h"
 #include "transform/fourier.h"
@@ -125,13 +136,25 @@ int64_t count_teeth(const Matrix& key) {
 }
 
 bool make_lock_transform(const Matrix& lock, SharedLock& shared) {
-  std::optional<FourierGrid> grid = make_fourier_grid(lock.rows, lock.cols);
+  const GridSides sides = transform_sides(lock.rows, lock.cols);
+  std::optional<FourierGrid> grid = make_fourier_grid(sides.rows, sides.cols);
   if (!grid) return false;
   Storage<double> spectrum = zeroed_storage<double>(spectrum_doubles(*grid, grid->rows));
   std::optional<FourierScratch> scratch = make_fourier_scratch(*grid);
   if (!spectrum || !scratch) return false;
   const SpectrumRows whole = whole_spectrum(*grid, spectrum.get());
-  forward_rows(*grid, fill_solid, &lock, lock.rows, whole, *scratch);
+  if (sides.folded) {
+    const FoldedCells cells = {.matrix = &lock,
+                               .turn = Orientation::as_entered,
+                               .teeth = false,
+                               .row_length = lock.cols,
+                               .grid_rows = grid->rows,
+                               .grid_cols = grid->cols};
+    forward_rows(*grid, fill_folded, &cells, std::min<int64_t>(grid->rows, int64_t{lock.rows} * lock.cols),
+                 whole, *scratch);
+  } else {
+    forward_rows(*grid, fill_solid, &lock, lock.rows, whole, *scratch);
+  }
   forward_columns(*grid, whole, *scratch);
   shared.grid = std::move(*grid);
   shared.spectrum = std::move(spectrum);
@@ -202,7 +225,8 @@ bool lock_transform_made(SharedLock& shared) {
 
 int64_t transform_cost(int64_t lock_rows, int64_t lock_cols, bool lock_made) {
   assert(lock_rows >= 1 && lock_cols >= 1);
-  const int64_t rows = fourier_size(lock_rows), cols = fourier_size(lock_cols);
+  const GridSides sides = transform_sides(lock_rows, lock_cols);
+  const int64_t rows = sides.rows, cols = sides.cols;
   const int64_t levels = std::bit_width(static_cast<uint64_t>(rows - 1)) +
                          std::bit_width(static_cast<uint64_t>(cols - 1)) + transform_point_levels;
   const int64_t beyond_cache = std::max(rows, cols) > transform_cache_points ? 2 : 1;
@@ -231,6 +255,8 @@ std::optional<Placement> search_within(const Matrix& lock, const Matrix& key, Or
   // 1/2.
   if (bound_scale * transform_rounding_bound(grid.rows, grid.cols, teeth, shared.solid_cells) >= 0.25)
     return std::nullopt;
+  if (transform_sides(lock.rows, lock.cols).folded)
+    return search_folded(lock, key, turn, start, shared, steps);
 
   // The key's rows 0 .. h - 1 in, row offsets start .. last_down out, in one
   // spectrum of as many rows as the more of the two.

@@ -1,0 +1,175 @@
+// The search by transform on a folded grid. A lock whose grid has a side
+// past transform_cache_points, and whose transform's scratch (fourier.h)
+// would pass its spectrum (a grid of a few rows or columns), has its cells
+// laid end to end, row after row (cell [r][c] at r C + c), as one sequence
+// of L = R C, and the key's cells the same way with the lock's row length.
+// At a placement the key lies inside the lock, so the index of a key cell
+// plus that of the placement never passes L - 1: the circular correlation of
+// the two sequences, of any length N >= L, holds the grid's value at
+// placement [d][r] at index d C + r, and those indices run in the order of
+// the placements (topmost, then leftmost). With N = Mr x Mc, Mr and Mc
+// without a common factor, index j is cell [j mod Mr][j mod Mc] of a grid of
+// Mr x Mc, and the sequence's correlation is that grid's, since the
+// remainders add as the indices do: a grid of about sqrt(L) a side, whose
+// scratch and passes stay within the processor's cache.
+#include "core/search/folded_transform.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "core/search/search_cost.h"
+#include "text/storage.h"
+
+namespace {
+
+// The least n >= count whose prime factors are among those in `primes`
+// (a set of 2, 3, 5 as bits 1, 2, 4), or 0 when it passes `cap`.
+int64_t least_with(int64_t count, int primes, int64_t cap) {
+  int64_t best = 0;
+  for (int64_t five = 1; five <= cap; five *= 5) {
+    for (int64_t three = five; three <= cap; three *= 3) {
+      int64_t n = three;
+      while (n < count && (primes & 1) != 0) n *= 2;
+      if (n >= count && n <= cap && (best == 0 || n < best)) best = n;
+      if ((primes & 2) == 0) break;
+    }
+    if ((primes & 4) == 0) break;
+  }
+  return best;
+}
+
+}  // namespace
+
+GridSides transform_sides(int64_t lock_rows, int64_t lock_cols) {
+  const int64_t rows = fourier_size(lock_rows), cols = fourier_size(lock_cols);
+  // Folded where a side is past the cache's reach and the scratch of a
+  // transform would pass the grid's own spectrum.
+  const int64_t spectrum = rows * (cols / 2 + 1) * 2;
+  if (std::max(rows, cols) <= transform_cache_points ||
+      static_cast<int64_t>(fourier_scratch_doubles(rows, cols)) <= spectrum)
+    return {rows, cols, false};
+  const int64_t length = lock_rows * lock_cols;
+  int64_t root = 1;
+  while (root * root < length) ++root;
+  const int64_t cap = std::max<int64_t>(64, 4 * root);
+  GridSides best = {rows, cols, false};
+  int64_t best_points = INT64_MAX;
+  // The rows take some of the primes 2, 3 and 5, the columns the others.
+  for (int row_primes = 1; row_primes < 7; ++row_primes)
+    for (int64_t two = 1; two <= cap; two *= 2) {
+      for (int64_t three = two; three <= cap; three *= 3) {
+        for (int64_t n1 = three; n1 <= cap; n1 *= 5) {
+          const int64_t n2 = least_with((length + n1 - 1) / n1, 7 & ~row_primes, cap);
+          if (n2 != 0 && n1 * n2 < best_points) {
+            best = {n1, n2, true};
+            best_points = n1 * n2;
+          }
+          if ((row_primes & 4) == 0) break;
+        }
+        if ((row_primes & 2) == 0) break;
+      }
+      if ((row_primes & 1) == 0) break;
+    }
+  return best;
+}
+
+void fill_folded(const void* source, int64_t first, int64_t count, const RowPlaces& places) {
+  const FoldedCells& cells = *static_cast<const FoldedCells*>(source);
+  const int64_t rows = turned_rows(*cells.matrix, cells.turn), width = turned_cols(*cells.matrix, cells.turn);
+  const int64_t length = (rows - 1) * cells.row_length + width;
+  // Grid rows first .. first + count - 1 hold the indices of the runs
+  // q Mr + first .. q Mr + first + count - 1: each run read in order, so
+  // the cells are read as they lie.
+  const int64_t down = cells.grid_rows / cells.row_length, across = cells.grid_rows % cells.row_length;
+  const int64_t turn_over = cells.grid_rows % cells.grid_cols;
+  int64_t start_r = first / cells.row_length, start_c = first % cells.row_length;
+  int64_t start_col = first % cells.grid_cols;
+  for (int64_t from = first; from < length; from += cells.grid_rows) {
+    const int64_t to = std::min(from + count, length);
+    int64_t r = start_r, c = start_c, col = start_col;
+    for (int64_t t = 0; t < to - from; ++t) {
+      if (c < width) {
+        const int32_t cell =
+            turned_cell(*cells.matrix, cells.turn, static_cast<int32_t>(r), static_cast<int32_t>(c));
+        if (cells.teeth ? cell == 1 : cell != 0) cell_place(places, t, col) = 1;
+      }
+      if (++c == cells.row_length) {
+        c = 0;
+        ++r;
+      }
+      if (++col == cells.grid_cols) col = 0;
+    }
+    // The next run starts Mr further on.
+    start_r += down;
+    start_c += across;
+    if (start_c >= cells.row_length) {
+      start_c -= cells.row_length;
+      ++start_r;
+    }
+    start_col += turn_over;
+    if (start_col >= cells.grid_cols) start_col -= cells.grid_cols;
+  }
+}
+
+namespace {
+
+// The first value below `below` among indices first_index .. last_index of
+// a folded grid's sequence that are placements (column offset at most
+// last_right), taking every grid row.
+struct FirstFoldedFit {
+  int64_t row_length, grid_rows, grid_cols;
+  int64_t first_index, last_index, last_right;
+  double below;
+  int64_t found = INT64_MAX;
+  int64_t steps = 0;
+};
+
+bool take_folded_row(void* taker, int64_t row, const double* values, std::size_t stride) {
+  FirstFoldedFit& fit = *static_cast<FirstFoldedFit*>(taker);
+  ++fit.steps;
+  int64_t j = row;
+  if (j < fit.first_index) j += (fit.first_index - j + fit.grid_rows - 1) / fit.grid_rows * fit.grid_rows;
+  const int64_t end = std::min(fit.last_index + 1, fit.found);
+  for (; j < end; j += fit.grid_rows) {
+    ++fit.steps;
+    if (j % fit.row_length <= fit.last_right &&
+        values[static_cast<std::size_t>(j % fit.grid_cols) * stride] < fit.below) {
+      fit.found = j;
+      break;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<Placement> search_folded(const Matrix& lock, const Matrix& key, Orientation turn, int64_t start,
+                                       SharedLock& shared, int64_t& steps) {
+  const FourierGrid& grid = shared.grid;
+  Storage<double> spectrum = zeroed_storage<double>(spectrum_doubles(grid, grid.rows));
+  std::optional<FourierScratch> scratch = make_fourier_scratch(grid);
+  if (!spectrum || !scratch) return std::nullopt;
+  const int64_t key_rows = turned_rows(key, turn), key_cols = turned_cols(key, turn);
+  const FoldedCells teeth = {.matrix = &key,
+                             .turn = turn,
+                             .teeth = true,
+                             .row_length = lock.cols,
+                             .grid_rows = grid.rows,
+                             .grid_cols = grid.cols};
+  const SpectrumRows whole = whole_spectrum(grid, spectrum.get());
+  const int64_t filled = std::min(grid.rows, (key_rows - 1) * lock.cols + key_cols);
+  forward_rows(grid, fill_folded, &teeth, filled, whole, *scratch);
+  correlate_columns(grid, whole, filled, whole_spectrum(grid, shared.spectrum.get()), whole, *scratch);
+  FirstFoldedFit fit = {.row_length = lock.cols,
+                        .grid_rows = grid.rows,
+                        .grid_cols = grid.cols,
+                        .first_index = start * lock.cols,
+                        .last_index = (lock.rows - key_rows) * int64_t{lock.cols} + lock.cols - key_cols,
+                        .last_right = lock.cols - key_cols,
+                        .below = 0.5 * static_cast<double>(grid.rows) * static_cast<double>(grid.cols)};
+  inverse_rows(grid, whole, 0, std::min(grid.rows, fit.last_index + 1), take_folded_row, &fit, *scratch);
+  steps += (key_rows - 1) * int64_t{lock.cols} + key_cols + fit.steps;
+  if (fit.found == INT64_MAX) return Placement{};
+  return Placement{.right = static_cast<int32_t>(fit.found % lock.cols),
+                   .down = static_cast<int32_t>(fit.found / lock.cols)};
+}

@@ -21,6 +21,7 @@
 #include "core/search/search_parts.h"
 #include "dialogue/dialogue.h"
 #include "dialogue/dialogue_tuning.h"
+#include "dialogue_text.h"
 #include "matrix_rows.h"
 #include "memory_console.h"
 #include "plain_search.h"
@@ -88,37 +89,6 @@ const Tuning tunings[] = {
 // On the dialogue's own thread; two threads of two orientations each; one
 // thread an orientation.
 constexpr int processor_counts[] = {1, 2, 4};
-
-std::string dialogue_input(const Matrix& lock, const Matrix& key) {
-  std::string text = std::to_string(lock.rows) + " " + std::to_string(lock.cols) + "\n" +
-                     std::to_string(key.rows) + " " + std::to_string(key.cols) + "\n";
-  for (const Matrix* m : {&lock, &key})
-    for (int32_t r = 0; r < m->rows; ++r) {
-      for (int32_t c = 0; c < m->cols; ++c) text += std::to_string(matrix_row(*m, r)[c]) + " ";
-      text += "\n";
-    }
-  return text;
-}
-
-// The report lines of a transcript in order, "right,down" or "none".
-std::vector<std::string> reports(std::string_view output) {
-  std::vector<std::string> found;
-  constexpr std::string_view fit = "vpravo na ";
-  while (!output.empty()) {
-    const std::string_view line = output.substr(0, output.find('\n'));
-    output.remove_prefix(line.size() + 1);
-    if (line.starts_with(fit)) {
-      const std::string_view rest = line.substr(fit.size());
-      const std::size_t comma = rest.find(", vniz na ");
-      const std::size_t down_at = comma + std::string_view(", vniz na ").size();
-      found.push_back(std::string(rest.substr(0, comma)) + "," +
-                      std::string(rest.substr(down_at, rest.find(", ", down_at) - down_at)));
-    } else if (line.ends_with("kluch ne podxodit")) {
-      found.push_back("none");
-    }
-  }
-  return found;
-}
 
 std::string shown(Placement p) {
   return p.right == -1 ? "none" : std::to_string(p.right) + "," + std::to_string(p.down);

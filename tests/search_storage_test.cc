@@ -16,6 +16,7 @@
 #include "core/search/search_parts.h"
 #include "core/search/search_tuning.h"
 #include "dialogue/dialogue.h"
+#include "dialogue_text.h"
 #include "memory_console.h"
 #include "plain_search.h"
 #include "watched_storage.h"
@@ -156,18 +157,6 @@ TEST(SearchStorage, AVeryWideLockStaysWithinTheBudget) {
   // A byte table of 256 x 9377 words, 19.2 MB, against a budget of 15.9
   // (the key has no placement turned, so two searches share the bound).
   expect_within_budget(wide_family(8, 600000));
-}
-
-// The dialogue's input for a lock and a key.
-std::string dialogue_input(const Matrix& lock, const Matrix& key) {
-  std::string text = std::to_string(lock.rows) + std::string(" ") + std::to_string(lock.cols) + "\n" +
-                     std::to_string(key.rows) + std::string(" ") + std::to_string(key.cols) + "\n";
-  for (const Matrix* m : {&lock, &key})
-    for (int32_t r = 0; r < m->rows; ++r) {
-      for (int32_t c = 0; c < m->cols; ++c) text += std::to_string(matrix_row(*m, r)[c]) + " ";
-      text += "\n";
-    }
-  return text;
 }
 
 // Whether the search of some orientation of the key hands over to the

@@ -14,6 +14,7 @@
 #include "console/threads.h"
 #include "core/orientation.h"
 #include "dialogue/dialogue.h"
+#include "dialogue_text.h"
 #include "memory_console.h"
 #include "plain_search.h"
 #include "transcripts.h"
@@ -49,37 +50,6 @@ TEST(ThreadedDialogue, HandWrittenTranscriptsWhateverTheProcessors) {
       EXPECT_EQ(run.key_waits, 1) << t.name << ", " << processors << " processors";
       EXPECT_EQ(run.output, t.want) << t.name << ", " << processors << " processors";
     }
-}
-
-std::string dialogue_input(const Matrix& lock, const Matrix& key) {
-  std::string text = std::to_string(lock.rows) + " " + std::to_string(lock.cols) + "\n" +
-                     std::to_string(key.rows) + " " + std::to_string(key.cols) + "\n";
-  for (const Matrix* m : {&lock, &key})
-    for (int32_t r = 0; r < m->rows; ++r) {
-      for (int32_t c = 0; c < m->cols; ++c) text += std::to_string(matrix_row(*m, r)[c]) + " ";
-      text += "\n";
-    }
-  return text;
-}
-
-// The four report lines of a transcript, in order, as "right,down"; "none"
-// for a no-fit line.
-std::vector<std::string> reports(std::string_view output) {
-  std::vector<std::string> found;
-  constexpr std::string_view fit = "vpravo na ";
-  while (!output.empty()) {
-    const std::string_view line = output.substr(0, output.find('\n'));
-    output.remove_prefix(line.size() + 1);
-    if (line.starts_with(fit)) {
-      const std::string_view rest = line.substr(fit.size());
-      const std::size_t comma = rest.find(", vniz na ");
-      const std::string_view down = rest.substr(comma + 10, rest.find(", ", comma + 10) - comma - 10);
-      found.push_back(std::string(rest.substr(0, comma)) + "," + std::string(down));
-    } else if (line.ends_with("kluch ne podxodit")) {
-      found.push_back("none");
-    }
-  }
-  return found;
 }
 
 std::string shown(Placement p) {

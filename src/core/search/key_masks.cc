@@ -106,10 +106,12 @@ bool pack_teeth(const Matrix& key, Orientation turn, Teeth& teeth) {
 
 namespace {
 
-bool less_mask(const uint64_t* a, const uint64_t* b, std::size_t words) {
+// Masks in the order of their first word that differs: below 0, 0 when
+// they are the same, above 0.
+int compare_masks(const uint64_t* a, const uint64_t* b, std::size_t words) {
   for (std::size_t w = 0; w < words; ++w)
-    if (a[w] != b[w]) return a[w] < b[w];
-  return false;
+    if (a[w] != b[w]) return a[w] < b[w] ? -1 : 1;
+  return 0;
 }
 
 bool same_mask(const uint64_t* a, const uint64_t* b, std::size_t words) {
@@ -132,17 +134,16 @@ bool group_members(const Teeth& teeth, Patterns& patterns) {
   int64_t comparisons = 0;
   std::sort(patterns.members.get(), patterns.members.get() + teeth.count, [&](uint32_t a, uint32_t b) {
     ++comparisons;
-    if (less_mask(&masks[a * words], &masks[b * words], words)) return true;
-    if (less_mask(&masks[b * words], &masks[a * words], words)) return false;
-    return a < b;
+    const int order = compare_masks(&masks[a * words], &masks[b * words], words);
+    return order != 0 ? order < 0 : a < b;
   });
   for (std::size_t i = 0; i < teeth.count; ++i) {
     patterns.member_rows[i] = teeth.key_rows[patterns.members[i]];
     patterns.count += i == 0 || !same_mask(&masks[patterns.members[i] * words],
                                            &masks[patterns.members[i - 1] * words], words);
   }
-  // Each comparison reads the two masks twice at most.
-  patterns.steps += (4 * comparisons + 2 * static_cast<int64_t>(teeth.count)) * static_cast<int64_t>(words);
+  // Each comparison reads the two masks once at most.
+  patterns.steps += (2 * comparisons + 2 * static_cast<int64_t>(teeth.count)) * static_cast<int64_t>(words);
   return true;
 }
 

@@ -4,8 +4,15 @@
 # windows_tests.cmake.
 include(CTest)
 # Seconds allowed to each test of the transform and of the search by
-# transform, in every suite (see keyfit_discover_tests).
-set(keyfit_transform_timeout 30)
+# transform, in every suite (see keyfit_discover_tests): 30, and 90 under the
+# sanitizers and in the cross builds' emulators, which run them several times
+# slower (the storage of four calls on a lock of 2,000,000 cells took past 30
+# s under the sanitizers, four tests at a time).
+if(KEYFIT_SANITIZE OR KEYFIT_THREAD_SANITIZE OR CMAKE_CROSSCOMPILING)
+  set(keyfit_transform_timeout 90)
+else()
+  set(keyfit_transform_timeout 30)
+endif()
 # The tests that need no operating system of their own, in both suites.
 set(keyfit_portable_tests
     tests/matrix_test.cc

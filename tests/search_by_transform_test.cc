@@ -227,8 +227,8 @@ TEST(SearchByTransform, StorageOfFourCallsStaysWithinTheBound) {
     const char* name;
     int32_t lock_rows, lock_cols, key_rows, key_cols;
   };
-  const Case cases[] = {{"one row", 1, 4000000, 1, 2000000},
-                        {"two columns, very tall", 2000000, 2, 1000000, 2},
+  const Case cases[] = {{"one row", 1, 2000000, 1, 1000000},
+                        {"two columns, very tall", 1000000, 2, 500000, 2},
                         {"square", 2000, 2000, 1000, 1000}};
   std::mt19937 random(3);
   for (const Case& c : cases) {

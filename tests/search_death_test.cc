@@ -42,7 +42,7 @@ struct Pieces {
   Pieces() {
     const bool packed = pack_teeth(key, Orientation::as_entered, teeth) &&
                         pack_teeth(toothless, Orientation::as_entered, no_teeth) &&
-                        find_patterns(teeth, patterns, INT64_MAX);
+                        find_patterns(teeth, patterns, INT64_MAX) == PatternsFound::made;
     EXPECT_TRUE(packed) << "the pieces' storage";
     EXPECT_EQ(teeth.count, 2u);
     EXPECT_EQ(no_teeth.count, 0u);

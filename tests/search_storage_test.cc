@@ -210,7 +210,7 @@ TEST(SearchStorage, ARunOfEqualRowsIsLaidAsOneWindow) {
   ASSERT_TRUE(pack_teeth(key, Orientation::as_entered, teeth));
   Patterns patterns;
   const int64_t budget = search_budget(lock, key);
-  ASSERT_TRUE(find_patterns(teeth, patterns, budget));
+  ASSERT_EQ(find_patterns(teeth, patterns, budget), PatternsFound::made);
   const LastOffsets last{.down = lock.rows - key.rows, .right = lock.cols - key.cols};
   const std::optional<Searched> searched =
       search_by_row_offsets(lock, teeth, patterns, last, 0, INT64_MAX, {}, budget);

@@ -118,35 +118,6 @@ bool same_mask(const uint64_t* a, const uint64_t* b, std::size_t words) {
   return std::memcmp(a, b, words * sizeof(uint64_t)) == 0;
 }
 
-// The tooth rows grouped by mask, top to bottom within a group, and the
-// number of groups; false when the storage cannot be had.
-bool group_members(const Teeth& teeth, Patterns& patterns) {
-  const std::size_t words = teeth.words_per_row;
-  patterns.members = zeroed_storage<uint32_t>(teeth.count);
-  patterns.member_rows = zeroed_storage<int32_t>(teeth.count);
-  patterns.row_run_length = zeroed_storage<uint32_t>(teeth.count);
-  patterns.row_run_stride = zeroed_storage<uint32_t>(teeth.count);
-  if (!patterns.members || !patterns.member_rows || !patterns.row_run_length || !patterns.row_run_stride)
-    return false;
-  patterns.storage = static_cast<int64_t>(teeth.count * (3 * sizeof(uint32_t) + sizeof(int32_t)));
-  for (std::size_t i = 0; i < teeth.count; ++i) patterns.members[i] = static_cast<uint32_t>(i);
-  const uint64_t* masks = teeth.masks.get();
-  int64_t comparisons = 0;
-  std::sort(patterns.members.get(), patterns.members.get() + teeth.count, [&](uint32_t a, uint32_t b) {
-    ++comparisons;
-    const int order = compare_masks(&masks[a * words], &masks[b * words], words);
-    return order != 0 ? order < 0 : a < b;
-  });
-  for (std::size_t i = 0; i < teeth.count; ++i) {
-    patterns.member_rows[i] = teeth.key_rows[patterns.members[i]];
-    patterns.count += i == 0 || !same_mask(&masks[patterns.members[i] * words],
-                                           &masks[patterns.members[i - 1] * words], words);
-  }
-  // Each comparison reads the two masks once at most.
-  patterns.steps += (2 * comparisons + 2 * static_cast<int64_t>(teeth.count)) * static_cast<int64_t>(words);
-  return true;
-}
-
 // The runs of teeth in a mask of `words` words: the teeth with no tooth
 // just before them.
 std::size_t count_runs(const uint64_t* mask, std::size_t words) {
@@ -159,14 +130,75 @@ std::size_t count_runs(const uint64_t* mask, std::size_t words) {
   return runs;
 }
 
-bool make_pattern_storage(const Teeth& teeth, Patterns& patterns) {
+// The nonzero bytes of a mask of `words` words: each byte's bits folded
+// into its lowest.
+std::size_t count_bytes(const uint64_t* mask, std::size_t words) {
+  std::size_t bytes = 0;
+  for (std::size_t w = 0; w < words; ++w) {
+    uint64_t folded = mask[w] | mask[w] >> 4;
+    folded |= folded >> 2;
+    folded |= folded >> 1;
+    bytes += static_cast<std::size_t>(std::popcount(folded & 0x0101010101010101));
+  }
+  return bytes;
+}
+
+// What grouping the tooth rows holds, a tooth row: its index while the
+// patterns are found, its key row, and its run of equal rows.
+constexpr int64_t member_bytes = 3 * sizeof(uint32_t) + sizeof(int32_t);
+
+// The bytes and runs of teeth of all patterns, which their storage is made
+// for.
+struct PatternSizes {
+  std::size_t bytes = 0, runs = 0;
+};
+
+// The tooth rows grouped by mask into `members`, top to bottom within a
+// group, their key rows, the number of groups, and the bytes and runs of
+// teeth of their masks; false when the storage cannot be had.
+bool group_members(const Teeth& teeth, Storage<uint32_t>& members, Patterns& patterns, PatternSizes& sizes) {
   const std::size_t words = teeth.words_per_row;
+  members = zeroed_storage<uint32_t>(teeth.count);
+  patterns.member_rows = zeroed_storage<int32_t>(teeth.count);
+  patterns.row_run_length = zeroed_storage<uint32_t>(teeth.count);
+  patterns.row_run_stride = zeroed_storage<uint32_t>(teeth.count);
+  if (!members || !patterns.member_rows || !patterns.row_run_length || !patterns.row_run_stride) return false;
+  patterns.storage = static_cast<int64_t>(teeth.count) * member_bytes;
+  for (std::size_t i = 0; i < teeth.count; ++i) members[i] = static_cast<uint32_t>(i);
+  const uint64_t* masks = teeth.masks.get();
+  int64_t comparisons = 0;
+  std::sort(members.get(), members.get() + teeth.count, [&](uint32_t a, uint32_t b) {
+    ++comparisons;
+    const int order = compare_masks(&masks[a * words], &masks[b * words], words);
+    return order != 0 ? order < 0 : a < b;
+  });
+  for (std::size_t i = 0; i < teeth.count; ++i) {
+    const uint64_t* mask = &masks[members[i] * words];
+    patterns.member_rows[i] = teeth.key_rows[members[i]];
+    if (i > 0 && same_mask(mask, &masks[members[i - 1] * words], words)) continue;
+    ++patterns.count;
+    sizes.bytes += count_bytes(mask, words);
+    sizes.runs += count_runs(mask, words);
+  }
+  // Each comparison reads the two masks once at most; each first member's
+  // mask is read twice more.
+  patterns.steps += (2 * comparisons + 2 * static_cast<int64_t>(teeth.count)) * static_cast<int64_t>(words) +
+                    2 * static_cast<int64_t>(patterns.count * words);
+  return true;
+}
+
+// What the patterns take past their members, without their run tables.
+int64_t pattern_bytes(std::size_t count, std::size_t words, std::size_t bytes) {
+  return static_cast<int64_t>(count * (sizeof(Pattern) + words * sizeof(uint64_t)) +
+                              bytes * (sizeof(uint32_t) + sizeof(uint8_t)));
+}
+
+bool make_pattern_storage(const Teeth& teeth, Patterns& patterns, std::size_t bytes) {
   patterns.list = zeroed_storage<Pattern>(patterns.count);
-  patterns.reversed = zeroed_storage<uint64_t>(patterns.count * words);
-  patterns.byte_index = zeroed_storage<uint32_t>(patterns.count * words * 8);
-  patterns.byte_value = zeroed_storage<uint8_t>(patterns.count * words * 8);
-  patterns.storage += static_cast<int64_t>(
-      patterns.count * (sizeof(Pattern) + words * sizeof(uint64_t) + words * 8 * (sizeof(uint32_t) + 1)));
+  patterns.reversed = zeroed_storage<uint64_t>(patterns.count * teeth.words_per_row);
+  patterns.byte_index = zeroed_storage<uint32_t>(bytes);
+  patterns.byte_value = zeroed_storage<uint8_t>(bytes);
+  patterns.storage += pattern_bytes(patterns.count, teeth.words_per_row, bytes);
   return patterns.list && patterns.reversed && patterns.byte_index && patterns.byte_value;
 }
 
@@ -175,7 +207,8 @@ bool make_pattern_storage(const Teeth& teeth, Patterns& patterns) {
 // had.
 void make_run_tables(Patterns& patterns, std::size_t runs, int64_t storage_left) {
   const int64_t bytes = static_cast<int64_t>(runs * 2 * sizeof(int32_t));
-  if (runs == 0 || bytes > storage_left - patterns.storage) return;
+  // A pattern's first run is 32 bits.
+  if (runs == 0 || runs > UINT32_MAX || bytes > storage_left - patterns.storage) return;
   patterns.run_start = zeroed_storage<int32_t>(runs);
   patterns.run_length = zeroed_storage<int32_t>(runs);
   if (!patterns.run_start || !patterns.run_length) {
@@ -209,7 +242,7 @@ void find_runs_and_reversed(const Teeth& teeth, Patterns& patterns, Pattern& pat
         first_length = length;
       }
       ++pattern.run_count;
-      pattern.run_steps += 1 + std::bit_width(static_cast<uint32_t>(length - 1));
+      pattern.run_steps += 1 + static_cast<uint32_t>(std::bit_width(static_cast<uint32_t>(length - 1)));
       run_begin = -1;
     }
   }
@@ -231,22 +264,22 @@ void find_bytes(const Teeth& teeth, Patterns& patterns, Pattern& pattern) {
   }
 }
 
-// Pattern `index`, whose first member is member `first`, its runs of teeth
-// from run `first_run` on. (The list is zeroed storage: every field is set
-// here or in find_runs_and_reversed and find_bytes.)
-void describe_pattern(const Teeth& teeth, Patterns& patterns, std::size_t index, std::size_t first,
-                      std::size_t first_run) {
+// Pattern `index`, whose first member is member `first`, its bytes from
+// byte `first_byte` and its runs of teeth from run `first_run` on. (The
+// list is zeroed storage: every field is set here or in
+// find_runs_and_reversed and find_bytes.)
+void describe_pattern(const Teeth& teeth, Patterns& patterns, uint32_t row, std::size_t index,
+                      std::size_t first, std::size_t first_byte, std::size_t first_run) {
   const std::size_t words = teeth.words_per_row;
-  const uint32_t row = patterns.members[first];
   Pattern& pattern = patterns.list[index];
   pattern.mask = &teeth.masks[row * words];
-  pattern.first_member = first;
-  pattern.member_end = first + 1;
-  pattern.first_byte = index * words * 8;
-  pattern.first_run = first_run;
+  pattern.first_member = static_cast<uint32_t>(first);
+  pattern.member_end = static_cast<uint32_t>(first + 1);
+  pattern.first_byte = static_cast<uint32_t>(first_byte);
+  pattern.first_run = static_cast<uint32_t>(first_run);
   pattern.first_word = teeth.first_word[row];
   pattern.end_word = teeth.end_word[row];
-  pattern.reversed_at = index * words;
+  pattern.reversed_at = static_cast<uint32_t>(index * words);
 }
 
 // The runs of equal rows within each pattern's members, which are its key
@@ -272,16 +305,30 @@ void find_row_runs(Patterns& patterns) {
 
 }  // namespace
 
-bool find_patterns(const Teeth& teeth, Patterns& patterns, int64_t storage_left) {
+PatternsFound find_patterns(const Teeth& teeth, Patterns& patterns, int64_t storage_left) {
   assert(teeth.count > 0);
-  if (!group_members(teeth, patterns) || !make_pattern_storage(teeth, patterns)) return false;
   const std::size_t words = teeth.words_per_row;
-  std::size_t made = 0, runs = 0;
+  // Every byte of the masks, and so every tooth row and word, is counted in
+  // 32 bits.
+  if (teeth.count > UINT32_MAX / 8 / words) return PatternsFound::refused;
+  if (static_cast<int64_t>(teeth.count) * member_bytes > storage_left) return PatternsFound::past_budget;
+  Storage<uint32_t> members;
+  PatternSizes sizes;
+  if (!group_members(teeth, members, patterns, sizes)) return PatternsFound::refused;
+  if (patterns.storage + pattern_bytes(patterns.count, words, sizes.bytes) > storage_left) {
+    const int64_t steps = patterns.steps;
+    patterns = Patterns{};
+    patterns.steps = steps;
+    return PatternsFound::past_budget;
+  }
+  if (!make_pattern_storage(teeth, patterns, sizes.bytes)) return PatternsFound::refused;
+  std::size_t made = 0, bytes = 0, runs = 0;
   for (std::size_t i = 0; i < teeth.count; ++i) {
-    if (i > 0 && same_mask(&teeth.masks[patterns.members[i] * words], patterns.list[made - 1].mask, words)) {
-      patterns.list[made - 1].member_end = i + 1;
+    if (i > 0 && same_mask(&teeth.masks[members[i] * words], patterns.list[made - 1].mask, words)) {
+      patterns.list[made - 1].member_end = static_cast<uint32_t>(i + 1);
     } else {
-      describe_pattern(teeth, patterns, made, i, runs);
+      describe_pattern(teeth, patterns, members[i], made, i, bytes, runs);
+      bytes += count_bytes(patterns.list[made].mask, words);
       runs += count_runs(patterns.list[made++].mask, words);
     }
   }
@@ -290,9 +337,10 @@ bool find_patterns(const Teeth& teeth, Patterns& patterns, int64_t storage_left)
     find_runs_and_reversed(teeth, patterns, patterns.list[index]);
     find_bytes(teeth, patterns, patterns.list[index]);
   }
-  // Each pattern's runs counted, its columns walked, its bytes looked at.
+  // Each pattern's bytes and runs counted, its columns walked, its bytes
+  // looked at.
   patterns.steps +=
-      static_cast<int64_t>(patterns.count) * (teeth.width + 1 + 10 * static_cast<int64_t>(words));
+      static_cast<int64_t>(patterns.count) * (teeth.width + 1 + 11 * static_cast<int64_t>(words));
   find_row_runs(patterns);
   // Patterns in the order of their top key rows, so that a lock row meets
   // the row offsets it lies under in turn, not scattered over the ring.
@@ -300,8 +348,11 @@ bool find_patterns(const Teeth& teeth, Patterns& patterns, int64_t storage_left)
   std::sort(patterns.list.get(), patterns.list.get() + patterns.count,
             [&](const Pattern& a, const Pattern& b) {
               ++comparisons;
-              return patterns.members[a.first_member] < patterns.members[b.first_member];
+              return members[a.first_member] < members[b.first_member];
             });
   patterns.steps += static_cast<int64_t>(teeth.count * (2 + words)) + comparisons;
-  return true;
+  // The tooth rows' indices are not needed past here.
+  members = nullptr;
+  patterns.storage -= static_cast<int64_t>(teeth.count * sizeof(uint32_t));
+  return PatternsFound::made;
 }

@@ -30,31 +30,37 @@ struct Teeth {
 bool pack_teeth(const Matrix& key, Orientation turn, Teeth& teeth);
 
 // One distinct tooth row, and the key rows that have it, with what each way
-// of laying it over a lock row needs.
+// of laying it over a lock row needs. A key may have as many distinct rows
+// as rows, each of few columns: the fields are 32 bits wide (find_patterns
+// refuses a key whose counts would not fit them), so that a pattern takes
+// 64 bytes here.
 struct Pattern {
   const uint64_t* mask = nullptr;
-  std::size_t first_member = 0, member_end = 0;   // into Patterns::members
-  std::size_t first_byte = 0, byte_count = 0;     // its nonzero mask bytes
-  std::size_t first_run = 0, run_count = 0;       // its runs of teeth (stored only with run tables)
-  int64_t run_steps = 0;                          // shifts that dilate by its runs
+  uint32_t first_member = 0, member_end = 0;      // into Patterns::member_rows
+  uint32_t first_byte = 0, byte_count = 0;        // its nonzero mask bytes
+  uint32_t first_run = 0, run_count = 0;          // its runs of teeth (stored only with run tables)
+  uint32_t run_steps = 0;                         // shifts that dilate by its runs
   uint32_t first_word = 0, end_word = 0;          // of the mask that hold teeth
   uint32_t first_reversed = 0, end_reversed = 0;  // the same for the reversed mask
-  std::size_t reversed_at = 0;                    // into Patterns::reversed
+  uint32_t reversed_at = 0;                       // into Patterns::reversed
   int32_t lone_tooth = -1;                        // its column when it has one tooth only
 };
 
 struct Patterns {
   std::size_t count = 0;
-  Storage<Pattern> list;         // in the order of their top key rows
-  Storage<uint32_t> members;     // tooth row indices, grouped by pattern, top to bottom
-  Storage<int32_t> member_rows;  // their key rows
+  Storage<Pattern> list;  // in the order of their top key rows
+  // The key rows of the tooth rows, grouped by pattern, top to bottom
+  // within a pattern.
+  Storage<int32_t> member_rows;
   // Runs of equal rows: key rows the same distance apart with the same
   // teeth, every such row between the first and the last (one after another
   // when the distance is 1). Per member, the length of the run it starts
   // and the distance; 0 for the members after the first of a run.
   Storage<uint32_t> row_run_length, row_run_stride;
-  Storage<uint64_t> reversed;    // count x tooth words, bit i = tooth width - 1 - i
-  Storage<uint32_t> byte_index;  // byte c of a mask holds its bits 8c to 8c + 7
+  Storage<uint64_t> reversed;  // count x tooth words, bit i = tooth width - 1 - i
+  // The nonzero bytes of every pattern, exactly as many as there are: byte
+  // c of a mask holds its bits 8c to 8c + 7.
+  Storage<uint32_t> byte_index;
   Storage<uint8_t> byte_value;
   // The runs of teeth of every pattern, exactly as many as there are; none
   // where they would pass their share of the storage (find_patterns), and
@@ -64,8 +70,12 @@ struct Patterns {
   int64_t storage = 0;  // bytes held by the storage above
 };
 
-// False when the storage cannot be had. The run tables are taken only where
-// the patterns' storage with them fits `storage_left` bytes, what is left of
-// the search's storage budget (search_cost.h). For teeth of a key with a
-// tooth.
-bool find_patterns(const Teeth& teeth, Patterns& patterns, int64_t storage_left);
+enum class PatternsFound { made, refused, past_budget };
+
+// The patterns of the key's teeth: refused when the storage cannot be had
+// (or its counts would not fit the fields of a Pattern), past_budget, with
+// none taken, when the patterns without their run tables would pass
+// `storage_left` bytes, what is left of the search's storage budget
+// (search_cost.h). The run tables are taken only where the patterns with
+// them fit it. For teeth of a key with a tooth.
+PatternsFound find_patterns(const Teeth& teeth, Patterns& patterns, int64_t storage_left);

@@ -169,6 +169,55 @@ bool settled(const Searched& searched, LastOffsets last) {
   return searched.fit || searched.next_down > last.down;
 }
 
+// The storage of the lock rows under the key, placement by placement.
+int64_t placements_storage(const Matrix& lock, const Teeth& teeth) {
+  return (int64_t{teeth.key_rows[teeth.count - 1]} + 1) *
+         window_row_words(static_cast<int64_t>(words_for(lock.cols))) * int64_t{sizeof(uint64_t)};
+}
+
+// A key whose patterns would pass the storage budget (very many distinct
+// rows of few columns): placement by placement, which needs the teeth
+// alone, until the work passes the transform's limit, then the transform
+// from the row offset it got to; where the transform cannot search,
+// placement by placement again from the first to the end. Placement by
+// placement is left out where its own storage would pass the budget too.
+// Nothing when a search's storage cannot be had, nor the transform used.
+std::optional<Placement> search_by_teeth(const Matrix& lock, const Matrix& key, Orientation turn,
+                                         const Teeth& teeth, LastOffsets last, SharedLock& shared,
+                                         TransformUse use, bool placements_fit, Spent& spent) {
+  // No budget but the transform's limit; a quarter of the largest, so that
+  // what it adds up to cannot overflow.
+  constexpr int64_t no_budget = INT64_MAX / 4;
+  const int64_t transform_at = transform_limit(lock, use, shared);
+  if (spent.report) spent.report->transform_limit = transform_at;
+  auto by_placements = [&](int64_t work_limit) {
+    const std::optional<Searched> searched = search_by_placements(lock, teeth, last, no_budget, work_limit);
+    if (searched) {
+      spent.steps += searched->steps;
+      spent.work += searched->work;
+    }
+    return searched;
+  };
+  int64_t next_down = 0;
+  if (placements_fit && use != TransformUse::at_once) {
+    const std::optional<Searched> searched = by_placements(transform_at - std::min(transform_at, spent.work));
+    if (!searched) return std::nullopt;
+    if (settled(*searched, last)) return answered(spent, SearchKind::placements, placement_of(searched->fit));
+    next_down = searched->next_down;
+  }
+  note_handover(spent, next_down > 0 ? SearchKind::placements : SearchKind::none, SearchKind::transform,
+                next_down, 0);
+  spent.work += transform_cost(lock.rows, lock.cols, lock_transform_made(shared));
+  if (const std::optional<Placement> transformed =
+          search_by_transform_counted(lock, key, turn, next_down, shared, spent.steps))
+    return answered(spent, SearchKind::transform, *transformed);
+  if (!placements_fit) return std::nullopt;
+  note_handover(spent, SearchKind::transform, SearchKind::placements, 0, 0);
+  const std::optional<Searched> rest = by_placements(INT64_MAX);
+  if (!rest) return std::nullopt;
+  return answered(spent, SearchKind::placements, placement_of(rest->fit));
+}
+
 }  // namespace
 
 std::optional<Fit> search_by_cells(const Matrix& lock, const Matrix& key, Orientation turn, int64_t start) {
@@ -216,11 +265,21 @@ Placement search_with_choices(const Matrix& lock, const Matrix& key, Orientation
   // From here the key has a tooth, so both its sizes are at least 1 and both
   // last offsets lie below the lock's sizes.
   // Every storage below comes out of one budget for this orientation.
+  // The patterns are taken only where they leave room for what either
+  // search that uses them cannot do without; else the key is searched by
+  // its teeth alone.
   int64_t storage_left = search_budget(lock, key) - teeth.storage;
+  const int64_t placements_needed = placements_storage(lock, teeth);
   Patterns patterns;
-  const bool found = find_patterns(teeth, patterns, storage_left);
+  const PatternsFound found = find_patterns(
+      teeth, patterns, storage_left - std::max(placements_needed, row_offsets_needed_storage(teeth, last)));
   spend(spent, patterns.steps);
-  if (!found) return by_cells(SearchKind::none);
+  if (found == PatternsFound::refused) return by_cells(SearchKind::none);
+  if (found == PatternsFound::past_budget) {
+    const std::optional<Placement> by_teeth = search_by_teeth(
+        lock, key, turn, teeth, last, shared, choices.transform, placements_needed <= storage_left, spent);
+    return by_teeth ? *by_teeth : by_cells(SearchKind::placements);
+  }
   storage_left -= patterns.storage;
 
   // Placement by placement first, unless a row offset at a time costs less

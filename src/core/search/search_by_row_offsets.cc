@@ -77,11 +77,22 @@ std::size_t place_table_entries(RowSearch& search) {
   return places;
 }
 
+// What make_storage cannot do without: the ring and whether each row offset
+// is open, the live slots, five packed lock rows and the byte sources.
+int64_t needed_storage(const Teeth& teeth, int64_t span_words) {
+  const int64_t words = row_words(span_words, static_cast<int64_t>(teeth.words_per_row));
+  const int64_t ring_rows = int64_t{teeth.key_rows[teeth.count - 1]} + 1;
+  return ring_rows * (span_words * int64_t{sizeof(uint64_t)} + 1) +
+         static_cast<int64_t>(teeth.count * sizeof(uint32_t)) + 5 * words * int64_t{sizeof(uint64_t)} +
+         static_cast<int64_t>(teeth.words_per_row * 8 * sizeof(const uint8_t*));
+}
+
 // The storage of the search, out of its budget; false when what it cannot
 // do without cannot be had.
 bool make_storage(RowSearch& search) {
   const std::size_t words = static_cast<std::size_t>(search.row_words);
   const std::size_t span_words = static_cast<std::size_t>(search.span_words);
+  [[maybe_unused]] const int64_t budget = search.storage_left;
   search.ring = take_needed<uint64_t>(search, search.ring_rows * span_words);
   search.open = take_needed<uint8_t>(search, search.ring_rows);
   search.live_slots = take_needed<uint32_t>(search, search.teeth->count);
@@ -91,6 +102,7 @@ bool make_storage(RowSearch& search) {
   search.spare_run = take_needed<uint64_t>(search, words);
   search.byte_sources = take_needed<const uint8_t*>(search, search.teeth->words_per_row * 8);
   search.previous_solid = take_needed<uint64_t>(search, words);
+  assert(budget - search.storage_left == needed_storage(*search.teeth, search.span_words));
   // Over very wide locks the table would be the largest storage of all;
   // where it does not fit the runs of teeth or the solid cells stand in for
   // it.
@@ -156,6 +168,10 @@ std::optional<Fit> first_open_column(RowSearch& search, int64_t d) {
 }
 
 }  // namespace
+
+int64_t row_offsets_needed_storage(const Teeth& teeth, LastOffsets last) {
+  return needed_storage(teeth, static_cast<int64_t>(words_for(last.right + 1)));
+}
 
 std::optional<Searched> search_by_row_offsets(const Matrix& lock, const Teeth& teeth,
                                               const Patterns& patterns, LastOffsets last, int64_t start,

@@ -162,6 +162,11 @@ std::optional<Searched> search_by_row_offsets(const Matrix& lock, const Teeth& t
                                               int64_t work_limit, SearchChoices choices,
                                               int64_t storage_left);
 
+// What the search a row offset at a time cannot do without, for a key with a
+// tooth: the ring of masks and a lock row's buffers, which it takes even
+// past its budget; the chooser keeps the patterns within what is left.
+int64_t row_offsets_needed_storage(const Teeth& teeth, LastOffsets last);
+
 // Cell by cell from row offset `start` on, for the key turned by `turn`,
 // with no storage of its own.
 std::optional<Fit> search_by_cells(const Matrix& lock, const Matrix& key, Orientation turn, int64_t start);

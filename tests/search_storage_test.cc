@@ -96,6 +96,19 @@ Family wide_family(int32_t lock_rows, int32_t lock_cols) {
   return f;
 }
 
+// A random key of `rows` rows of 20 columns over a random lock of as many
+// rows and 21 columns: nearly every key row distinct (of 2^20 rows there
+// can be), so the patterns, some 90 bytes each against 4 bytes a cell, would
+// pass the budget, which grows with the lock's cells alone.
+Family distinct_rows_family(int32_t rows) {
+  Family f{std::to_string(rows) + " distinct rows of 20 columns", matrix_of(rows, 21), matrix_of(rows, 20)};
+  std::mt19937 random(rows);
+  for (Matrix* m : {&f.lock, &f.key})
+    for (int32_t r = 0; r < m->rows; ++r)
+      for (int32_t c = 0; c < m->cols; ++c) matrix_row(*m, r)[c] = random() % 2;
+  return f;
+}
+
 std::optional<Matrix> turned_copy(const Matrix& key, Orientation turn) {
   switch (turn) {
     case Orientation::turned_90:
@@ -159,6 +172,20 @@ TEST(SearchStorage, AVeryWideLockStaysWithinTheBudget) {
   expect_within_budget(wide_family(8, 600000));
 }
 
+TEST(SearchStorage, AKeyOfVeryManyDistinctRowsStaysWithinTheBudget) {
+  // Patterns of 95,000 distinct rows, 8.3 MB, with the teeth, 2 MB, and
+  // their members, 1.6, against a budget of 10.5: searched by the teeth.
+  const Family f = distinct_rows_family(100000);
+  Teeth teeth;
+  ASSERT_TRUE(pack_teeth(f.key, Orientation::as_entered, teeth));
+  Patterns patterns;
+  ASSERT_EQ(find_patterns(teeth, patterns, INT64_MAX), PatternsFound::made);
+  EXPECT_GT(teeth.storage + patterns.storage, budget_of(f)) << "the patterns fit: the family no longer tests";
+  patterns = Patterns{};
+  teeth = Teeth{};
+  expect_within_budget(f);
+}
+
 // Whether the search of some orientation of the key hands over to the
 // transform.
 bool reaches_the_transform(const Family& f) {
@@ -177,7 +204,7 @@ bool reaches_the_transform(const Family& f) {
 // reaches the transform; within the bound with it where one does.
 TEST(SearchStorage, AWholeDialogueStaysWithinTheDocumentedBound) {
   const Family families[] = {windows_family(100, 100, 700, 1100), wide_family(8, 600000),
-                             full_size_family(1500, 10)};
+                             full_size_family(1500, 10), distinct_rows_family(100000)};
   for (const Family& f : families) {
     const int64_t cells = cells_storage(f.lock) + cells_storage(f.key);
     const int64_t bound = run_storage_bound(cells, reaches_the_transform(f)) - storage_held_apart;

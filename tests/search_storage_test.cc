@@ -96,16 +96,31 @@ Family wide_family(int32_t lock_rows, int32_t lock_cols) {
   return f;
 }
 
-// A random key of `rows` rows of 20 columns over a random lock of as many
-// rows and 21 columns: nearly every key row distinct (of 2^20 rows there
-// can be), so the patterns, some 90 bytes each against 4 bytes a cell, would
-// pass the budget, which grows with the lock's cells alone.
+// A random key of `rows` rows of 20 columns over a lock 8 rows taller and 21
+// columns wide: nearly every key row distinct (of 2^20 rows there can be),
+// so the patterns, some 90 bytes each against 4 bytes a cell, would pass the
+// budget, which grows with the lock's cells alone. The lock is random but
+// for columns 1 to 20 of its rows from 8 on, which are open: the first fit
+// is at 1 right, 8 down, as entered and turned over.
 Family distinct_rows_family(int32_t rows) {
-  Family f{std::to_string(rows) + " distinct rows of 20 columns", matrix_of(rows, 21), matrix_of(rows, 20)};
+  Family f{std::to_string(rows) + " distinct rows of 20 columns", matrix_of(rows + 8, 21),
+           matrix_of(rows, 20)};
+  std::mt19937 random(rows);
+  for (int32_t r = 0; r < f.lock.rows; ++r)
+    for (int32_t c = 0; c < f.lock.cols; ++c) matrix_row(f.lock, r)[c] = r < 8 || c == 0 ? random() % 2 : 0;
+  for (int32_t r = 0; r < f.key.rows; ++r)
+    for (int32_t c = 0; c < f.key.cols; ++c) matrix_row(f.key, r)[c] = random() % 2;
+  return f;
+}
+
+// A random key of `rows` rows of one column over a random lock of as many:
+// one pattern, but a tooth row in every other key row, whose masks take 20
+// bytes each against 4 bytes a cell of the lock.
+Family one_column_family(int32_t rows) {
+  Family f{std::to_string(rows) + " rows of one column", matrix_of(rows, 1), matrix_of(rows, 1)};
   std::mt19937 random(rows);
   for (Matrix* m : {&f.lock, &f.key})
-    for (int32_t r = 0; r < m->rows; ++r)
-      for (int32_t c = 0; c < m->cols; ++c) matrix_row(*m, r)[c] = random() % 2;
+    for (int32_t r = 0; r < m->rows; ++r) matrix_row(*m, r)[0] = random() % 2;
   return f;
 }
 
@@ -184,6 +199,21 @@ TEST(SearchStorage, AKeyOfVeryManyDistinctRowsStaysWithinTheBudget) {
   patterns = Patterns{};
   teeth = Teeth{};
   expect_within_budget(f);
+  // Handed to the transform at once, the same first fit.
+  for (Orientation turn : {Orientation::as_entered, Orientation::turned_180}) {
+    SearchReport report;
+    const Placement got =
+        find_turned_placement_reported(f.lock, f.key, turn, {.transform = TransformUse::at_once}, report);
+    EXPECT_EQ(report.answered_by, SearchKind::transform) << static_cast<int>(turn);
+    EXPECT_EQ(got.right, 1) << static_cast<int>(turn);
+    EXPECT_EQ(got.down, 8) << static_cast<int>(turn);
+  }
+}
+
+TEST(SearchStorage, AKeyOfVeryManyRowsOfOneColumnStaysWithinTheBudget) {
+  // Teeth of 500,000 tooth rows, 10 MB, against a budget of 8.3: searched
+  // without them.
+  expect_within_budget(one_column_family(1000000));
 }
 
 // Whether the search of some orientation of the key hands over to the

@@ -60,7 +60,7 @@ void pack_tooth_rows(int32_t rows, const Cell& cell, Teeth& teeth, int32_t last_
 // The teeth of the key read through cell(k, l): the key as entered or
 // turned, with no turned copy made.
 template <typename Cell>
-bool pack_teeth_of(int32_t rows, int32_t cols, const Cell& cell, Teeth& teeth) {
+bool pack_teeth_of(int32_t rows, int32_t cols, const Cell& cell, Teeth& teeth, int64_t storage_left) {
   int32_t last_col = -1;
   find_tooth_box(rows, cols, cell, teeth, last_col);
   // A size of 0 or less has no cells to read.
@@ -68,13 +68,18 @@ bool pack_teeth_of(int32_t rows, int32_t cols, const Cell& cell, Teeth& teeth) {
   if (teeth.count == 0) return true;
   teeth.width = last_col - teeth.first_col + 1;
   teeth.words_per_row = words_for(teeth.width);
+  const int64_t storage = static_cast<int64_t>(
+      teeth.count * (sizeof(int32_t) + 2 * sizeof(uint32_t) + teeth.words_per_row * sizeof(uint64_t)));
+  if (storage > storage_left) {
+    teeth.storage = storage;
+    return false;
+  }
   teeth.key_rows = zeroed_storage<int32_t>(teeth.count);
   teeth.masks = zeroed_storage<uint64_t>(teeth.count * teeth.words_per_row);
   teeth.first_word = zeroed_storage<uint32_t>(teeth.count);
   teeth.end_word = zeroed_storage<uint32_t>(teeth.count);
   if (!teeth.key_rows || !teeth.masks || !teeth.first_word || !teeth.end_word) return false;
-  teeth.storage = static_cast<int64_t>(
-      teeth.count * (sizeof(int32_t) + 2 * sizeof(uint32_t) + teeth.words_per_row * sizeof(uint64_t)));
+  teeth.storage = storage;
   pack_tooth_rows(rows, cell, teeth, last_col);
   // The rows' cells in the box, and the words of each mask looked through.
   teeth.steps += int64_t{rows} * teeth.width + 2 * static_cast<int64_t>(teeth.count * teeth.words_per_row);
@@ -83,14 +88,15 @@ bool pack_teeth_of(int32_t rows, int32_t cols, const Cell& cell, Teeth& teeth) {
 
 }  // namespace
 
-bool pack_teeth(const Matrix& key, Orientation turn, Teeth& teeth) {
+bool pack_teeth(const Matrix& key, Orientation turn, Teeth& teeth, int64_t storage_left) {
   const int32_t rows = turned_rows(key, turn);
   const int32_t cols = turned_cols(key, turn);
   // The turn chosen once, not at every cell: turned_cell with a constant
   // turn is a plain index.
   auto pack_as = [&](auto turn_constant) {
     return pack_teeth_of(
-        rows, cols, [&](int32_t i, int32_t j) { return turned_cell(key, turn_constant.value, i, j); }, teeth);
+        rows, cols, [&](int32_t i, int32_t j) { return turned_cell(key, turn_constant.value, i, j); }, teeth,
+        storage_left);
   };
   switch (turn) {
     case Orientation::turned_90:

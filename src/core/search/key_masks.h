@@ -26,8 +26,9 @@ struct Teeth {
 };
 
 // The teeth of the key turned by `turn`, read from the key as entered. False
-// when the masks' storage cannot be had.
-bool pack_teeth(const Matrix& key, Orientation turn, Teeth& teeth);
+// when the masks' storage cannot be had, or would pass `storage_left` bytes:
+// then no mask is made, and `storage` says what they would take.
+bool pack_teeth(const Matrix& key, Orientation turn, Teeth& teeth, int64_t storage_left = INT64_MAX);
 
 // One distinct tooth row, and the key rows that have it, with what each way
 // of laying it over a lock row needs. A key may have as many distinct rows

@@ -175,16 +175,17 @@ int64_t placements_storage(const Matrix& lock, const Teeth& teeth) {
          window_row_words(static_cast<int64_t>(words_for(lock.cols))) * int64_t{sizeof(uint64_t)};
 }
 
-// A key whose patterns would pass the storage budget (very many distinct
-// rows of few columns): placement by placement, which needs the teeth
-// alone, until the work passes the transform's limit, then the transform
-// from the row offset it got to; where the transform cannot search,
-// placement by placement again from the first to the end. Placement by
-// placement is left out where its own storage would pass the budget too.
-// Nothing when a search's storage cannot be had, nor the transform used.
-std::optional<Placement> search_by_teeth(const Matrix& lock, const Matrix& key, Orientation turn,
-                                         const Teeth& teeth, LastOffsets last, SharedLock& shared,
-                                         TransformUse use, bool placements_fit, Spent& spent) {
+// A key whose teeth or patterns would pass the storage budget (very many
+// distinct rows of few columns, or very many rows): placement by placement,
+// which needs the teeth alone, until the work passes the transform's limit,
+// then the transform from the row offset it got to; where the transform
+// cannot search, placement by placement again from the first to the end.
+// Placement by placement is left out where the teeth were not taken or its
+// own storage would pass the budget. Nothing when a search's storage cannot
+// be had, nor the transform used: then the rest is searched cell by cell.
+std::optional<Placement> search_without_patterns(const Matrix& lock, const Matrix& key, Orientation turn,
+                                                 const Teeth& teeth, LastOffsets last, SharedLock& shared,
+                                                 TransformUse use, bool placements_fit, Spent& spent) {
   // No budget but the transform's limit; a quarter of the largest, so that
   // what it adds up to cannot overflow.
   constexpr int64_t no_budget = INT64_MAX / 4;
@@ -205,12 +206,14 @@ std::optional<Placement> search_by_teeth(const Matrix& lock, const Matrix& key, 
     if (settled(*searched, last)) return answered(spent, SearchKind::placements, placement_of(searched->fit));
     next_down = searched->next_down;
   }
-  note_handover(spent, next_down > 0 ? SearchKind::placements : SearchKind::none, SearchKind::transform,
-                next_down, 0);
-  spent.work += transform_cost(lock.rows, lock.cols, lock_transform_made(shared));
-  if (const std::optional<Placement> transformed =
-          search_by_transform_counted(lock, key, turn, next_down, shared, spent.steps))
-    return answered(spent, SearchKind::transform, *transformed);
+  if (use != TransformUse::never) {
+    note_handover(spent, next_down > 0 ? SearchKind::placements : SearchKind::none, SearchKind::transform,
+                  next_down, 0);
+    spent.work += transform_cost(lock.rows, lock.cols, lock_transform_made(shared));
+    if (const std::optional<Placement> transformed =
+            search_by_transform_counted(lock, key, turn, next_down, shared, spent.steps))
+      return answered(spent, SearchKind::transform, *transformed);
+  }
   if (!placements_fit) return std::nullopt;
   note_handover(spent, SearchKind::transform, SearchKind::placements, 0, 0);
   const std::optional<Searched> rest = by_placements(INT64_MAX);
@@ -257,29 +260,32 @@ Placement search_with_choices(const Matrix& lock, const Matrix& key, Orientation
     spend(spent, cells);
     return answered(spent, SearchKind::cells, placement_of(fit));
   };
+  // Every storage below comes out of one budget for this orientation. The
+  // teeth and the patterns are taken only where they fit it, the patterns
+  // only where they leave room for what either search that uses them
+  // cannot do without; else the key is searched without them.
+  const int64_t budget = search_budget(lock, key);
+  auto without_patterns = [&](const Teeth& teeth, bool placements_fit) {
+    const std::optional<Placement> searched = search_without_patterns(
+        lock, key, turn, teeth, last, shared, choices.transform, placements_fit, spent);
+    return searched ? *searched : by_cells(placements_fit ? SearchKind::placements : SearchKind::none);
+  };
   Teeth teeth;
-  const bool packed = pack_teeth(key, turn, teeth);
+  const bool packed = pack_teeth(key, turn, teeth, budget);
   spend(spent, teeth.steps);
+  if (!packed && teeth.storage > budget) return without_patterns(teeth, false);
   if (!packed) return by_cells(SearchKind::none);
   if (teeth.count == 0) return answered(spent, SearchKind::none, {.right = 0, .down = 0});
   // From here the key has a tooth, so both its sizes are at least 1 and both
   // last offsets lie below the lock's sizes.
-  // Every storage below comes out of one budget for this orientation.
-  // The patterns are taken only where they leave room for what either
-  // search that uses them cannot do without; else the key is searched by
-  // its teeth alone.
-  int64_t storage_left = search_budget(lock, key) - teeth.storage;
+  int64_t storage_left = budget - teeth.storage;
   const int64_t placements_needed = placements_storage(lock, teeth);
   Patterns patterns;
   const PatternsFound found = find_patterns(
       teeth, patterns, storage_left - std::max(placements_needed, row_offsets_needed_storage(teeth, last)));
   spend(spent, patterns.steps);
   if (found == PatternsFound::refused) return by_cells(SearchKind::none);
-  if (found == PatternsFound::past_budget) {
-    const std::optional<Placement> by_teeth = search_by_teeth(
-        lock, key, turn, teeth, last, shared, choices.transform, placements_needed <= storage_left, spent);
-    return by_teeth ? *by_teeth : by_cells(SearchKind::placements);
-  }
+  if (found == PatternsFound::past_budget) return without_patterns(teeth, placements_needed <= storage_left);
   storage_left -= patterns.storage;
 
   // Placement by placement first, unless a row offset at a time costs less

@@ -113,14 +113,15 @@ Family distinct_rows_family(int32_t rows) {
   return f;
 }
 
-// A random key of `rows` rows of one column over a random lock of as many:
-// one pattern, but a tooth row in every other key row, whose masks take 20
-// bytes each against 4 bytes a cell of the lock.
+// A random key of `rows` rows of one column over a lock 8 rows taller, random
+// in its top 8 rows and open below: one pattern, but a tooth row in every
+// other key row, whose masks take 20 bytes each against 4 bytes a cell of
+// the lock.
 Family one_column_family(int32_t rows) {
-  Family f{std::to_string(rows) + " rows of one column", matrix_of(rows, 1), matrix_of(rows, 1)};
+  Family f{std::to_string(rows) + " rows of one column", matrix_of(rows + 8, 1), matrix_of(rows, 1)};
   std::mt19937 random(rows);
-  for (Matrix* m : {&f.lock, &f.key})
-    for (int32_t r = 0; r < m->rows; ++r) matrix_row(*m, r)[0] = random() % 2;
+  for (int32_t r = 0; r < 8; ++r) matrix_row(f.lock, r)[0] = random() % 2;
+  for (int32_t r = 0; r < f.key.rows; ++r) matrix_row(f.key, r)[0] = random() % 2;
   return f;
 }
 
@@ -199,21 +200,19 @@ TEST(SearchStorage, AKeyOfVeryManyDistinctRowsStaysWithinTheBudget) {
   patterns = Patterns{};
   teeth = Teeth{};
   expect_within_budget(f);
-  // Handed to the transform at once, the same first fit.
-  for (Orientation turn : {Orientation::as_entered, Orientation::turned_180}) {
-    SearchReport report;
-    const Placement got =
-        find_turned_placement_reported(f.lock, f.key, turn, {.transform = TransformUse::at_once}, report);
-    EXPECT_EQ(report.answered_by, SearchKind::transform) << static_cast<int>(turn);
-    EXPECT_EQ(got.right, 1) << static_cast<int>(turn);
-    EXPECT_EQ(got.down, 8) << static_cast<int>(turn);
-  }
 }
 
 TEST(SearchStorage, AKeyOfVeryManyRowsOfOneColumnStaysWithinTheBudget) {
   // Teeth of 500,000 tooth rows, 10 MB, against a budget of 8.3: searched
-  // without them.
-  expect_within_budget(one_column_family(1000000));
+  // without them, by the transform where it is not forced off.
+  const Family f = one_column_family(1000000);
+  expect_within_budget(f);
+  SearchReport report;
+  const Placement got = find_turned_placement_reported(f.lock, f.key, Orientation::as_entered, {}, report);
+  const Placement want = plain_find_placement(f.lock, f.key);
+  EXPECT_EQ(report.answered_by, SearchKind::transform);
+  EXPECT_EQ(got.right, want.right);
+  EXPECT_EQ(got.down, want.down);
 }
 
 // Whether the search of some orientation of the key hands over to the

@@ -21,12 +21,16 @@ void find_tooth_box(int32_t rows, int32_t cols, const Cell& cell, Teeth& teeth, 
   int32_t first_col = cols;
   last_col = -1;
   for (int32_t k = 0; k < rows; ++k) {
-    bool has_tooth = false;
-    for (int32_t l = 0; l < cols; ++l) {
-      if (cell(k, l) != 1) continue;
-      has_tooth = true;
-      if (l < first_col) first_col = l;
-      if (l > last_col) last_col = l;
+    // The row's first tooth from the left and its last from the right: a
+    // row of many teeth is read only up to them.
+    int32_t first = 0;
+    while (first < cols && cell(k, first) != 1) ++first;
+    const bool has_tooth = first < cols;
+    if (has_tooth) {
+      int32_t last = cols - 1;
+      while (cell(k, last) != 1) --last;
+      first_col = std::min(first_col, first);
+      last_col = std::max(last_col, last);
     }
     teeth.count += has_tooth;
   }
@@ -42,9 +46,9 @@ void pack_tooth_rows(int32_t rows, const Cell& cell, Teeth& teeth, int32_t last_
     uint64_t* mask = &teeth.masks[i * teeth.words_per_row];
     bool has_tooth = false;
     for (int32_t l = first_col; l <= last_col; ++l) {
-      if (cell(k, l) != 1) continue;
-      has_tooth = true;
-      mask[(l - first_col) / word_bits] |= uint64_t{1} << ((l - first_col) % word_bits);
+      const bool tooth = cell(k, l) == 1;
+      has_tooth |= tooth;
+      mask[(l - first_col) / word_bits] |= uint64_t{tooth} << ((l - first_col) % word_bits);
     }
     if (!has_tooth) continue;
     teeth.key_rows[i] = k;

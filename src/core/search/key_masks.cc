@@ -118,6 +118,59 @@ bool same_mask(const uint64_t* a, const uint64_t* b, std::size_t words) {
   return std::memcmp(a, b, words * sizeof(uint64_t)) == 0;
 }
 
+// A key of few distinct rows, however tall, is grouped without a sort: each
+// row's mask looked up in a small table of the masks seen so far, and the
+// rows laid out group by group in one pass, top to bottom, the groups in
+// the order of their first rows (the patterns are put in that order in the
+// end whichever way they were grouped).
+constexpr std::size_t few_groups = 256;
+constexpr std::size_t group_slots = 2 * few_groups;
+
+std::size_t slot_of(const uint64_t* mask, std::size_t words) {
+  uint64_t hash = 0;
+  for (std::size_t w = 0; w < words; ++w) hash = (hash ^ mask[w]) * 0x9E3779B97F4A7C15u;
+  return static_cast<std::size_t>(hash >> 32) % group_slots;
+}
+
+// The members grouped as group_members does, into patterns.members; false
+// when the key has more than few_groups distinct rows. Each row's group is
+// kept in patterns.member_rows until the rows are laid out.
+bool group_few(const Teeth& teeth, Patterns& patterns, int64_t& steps) {
+  const std::size_t words = teeth.words_per_row;
+  const uint64_t* masks = teeth.masks.get();
+  uint16_t slot_group[group_slots] = {};  // 1 + the group of a slot, 0 for none
+  uint32_t first_row[few_groups], group_start[few_groups];
+  std::size_t groups = 0;
+  for (std::size_t i = 0; i < teeth.count; ++i) {
+    const uint64_t* mask = &masks[i * words];
+    std::size_t slot = slot_of(mask, words);
+    steps += static_cast<int64_t>(words);
+    while (slot_group[slot] != 0 &&
+           !same_mask(&masks[first_row[slot_group[slot] - 1] * words], mask, words)) {
+      slot = slot + 1 == group_slots ? 0 : slot + 1;
+      steps += static_cast<int64_t>(words);
+    }
+    if (slot_group[slot] == 0) {
+      if (groups == few_groups) return false;
+      first_row[groups] = static_cast<uint32_t>(i);
+      group_start[groups] = 0;
+      slot_group[slot] = static_cast<uint16_t>(++groups);
+    }
+    patterns.member_rows[i] = slot_group[slot] - 1;
+    ++group_start[slot_group[slot] - 1];
+  }
+  uint32_t next = 0;  // each group's count becomes its first place
+  for (std::size_t g = 0; g < groups; ++g) {
+    const uint32_t count = group_start[g];
+    group_start[g] = next;
+    next += count;
+  }
+  for (std::size_t i = 0; i < teeth.count; ++i)
+    patterns.members[group_start[patterns.member_rows[i]]++] = static_cast<uint32_t>(i);
+  steps += 2 * static_cast<int64_t>(teeth.count) + static_cast<int64_t>(groups);
+  return true;
+}
+
 // The tooth rows grouped by mask, top to bottom within a group, and the
 // number of groups; false when the storage cannot be had.
 bool group_members(const Teeth& teeth, Patterns& patterns) {
@@ -129,14 +182,16 @@ bool group_members(const Teeth& teeth, Patterns& patterns) {
   if (!patterns.members || !patterns.member_rows || !patterns.row_run_length || !patterns.row_run_stride)
     return false;
   patterns.storage = static_cast<int64_t>(teeth.count * (3 * sizeof(uint32_t) + sizeof(int32_t)));
-  for (std::size_t i = 0; i < teeth.count; ++i) patterns.members[i] = static_cast<uint32_t>(i);
   const uint64_t* masks = teeth.masks.get();
   int64_t comparisons = 0;
-  std::sort(patterns.members.get(), patterns.members.get() + teeth.count, [&](uint32_t a, uint32_t b) {
-    ++comparisons;
-    const int order = compare_masks(&masks[a * words], &masks[b * words], words);
-    return order != 0 ? order < 0 : a < b;
-  });
+  if (!group_few(teeth, patterns, patterns.steps)) {
+    for (std::size_t i = 0; i < teeth.count; ++i) patterns.members[i] = static_cast<uint32_t>(i);
+    std::sort(patterns.members.get(), patterns.members.get() + teeth.count, [&](uint32_t a, uint32_t b) {
+      ++comparisons;
+      const int order = compare_masks(&masks[a * words], &masks[b * words], words);
+      return order != 0 ? order < 0 : a < b;
+    });
+  }
   for (std::size_t i = 0; i < teeth.count; ++i) {
     patterns.member_rows[i] = teeth.key_rows[patterns.members[i]];
     patterns.count += i == 0 || !same_mask(&masks[patterns.members[i] * words],

@@ -15,38 +15,46 @@ namespace {
 
 // The box around the teeth of a key of `rows` x `cols` cells read through
 // cell(k, l): the number of rows holding a tooth, and the first and last
-// tooth columns.
+// tooth columns. Each row is read from the left to its first tooth, and
+// from the right only while it could move the last column.
 template <typename Cell>
 void find_tooth_box(int32_t rows, int32_t cols, const Cell& cell, Teeth& teeth, int32_t& last_col) {
   int32_t first_col = cols;
   last_col = -1;
   for (int32_t k = 0; k < rows; ++k) {
-    bool has_tooth = false;
-    for (int32_t l = 0; l < cols; ++l) {
-      if (cell(k, l) != 1) continue;
-      has_tooth = true;
-      if (l < first_col) first_col = l;
-      if (l > last_col) last_col = l;
-    }
-    teeth.count += has_tooth;
+    int32_t first = 0;
+    while (first < cols && cell(k, first) != 1) ++first;
+    if (first >= cols) continue;
+    ++teeth.count;
+    first_col = std::min(first_col, first);
+    int32_t last = cols - 1;
+    while (last > last_col && last > first && cell(k, last) != 1) --last;
+    last_col = std::max(last_col, last);
   }
   teeth.first_col = first_col;
 }
 
-// The rows holding a tooth as masks, into storage made for them.
+// The rows holding a tooth as masks, into storage made for them: each word
+// gathered in a register, a bit a cell, with no branch on the cells.
 template <typename Cell>
 void pack_tooth_rows(int32_t rows, const Cell& cell, Teeth& teeth, int32_t last_col) {
   const int32_t first_col = teeth.first_col;
+  const int32_t width = last_col - first_col + 1;
   std::size_t i = 0;
-  for (int32_t k = 0; k < rows; ++k) {
+  // A row with no tooth leaves its zeros to the next: stop once every row
+  // with one is in.
+  for (int32_t k = 0; k < rows && i < teeth.count; ++k) {
     uint64_t* mask = &teeth.masks[i * teeth.words_per_row];
-    bool has_tooth = false;
-    for (int32_t l = first_col; l <= last_col; ++l) {
-      if (cell(k, l) != 1) continue;
-      has_tooth = true;
-      mask[(l - first_col) / word_bits] |= uint64_t{1} << ((l - first_col) % word_bits);
+    uint64_t any = 0;
+    for (std::size_t w = 0; w < teeth.words_per_row; ++w) {
+      const int32_t from = first_col + static_cast<int32_t>(w * word_bits);
+      const int32_t bits = std::min<int32_t>(word_bits, width - static_cast<int32_t>(w * word_bits));
+      uint64_t word = 0;
+      for (int32_t b = 0; b < bits; ++b) word |= uint64_t{cell(k, from + b) == 1} << b;
+      mask[w] = word;
+      any |= word;
     }
-    if (!has_tooth) continue;
+    if (any == 0) continue;
     teeth.key_rows[i] = k;
     uint32_t first = 0, end = static_cast<uint32_t>(teeth.words_per_row);
     while (mask[first] == 0) ++first;

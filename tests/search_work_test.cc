@@ -135,4 +135,22 @@ TEST(SearchWork, LimitPastTheFirstRowOffsetsIsTheWholeGrids) {
   }
 }
 
+// A wide key of random teeth over a lock with one cell in a hundred solid:
+// each row test meets a solid cell within its first few words, so placement
+// by placement reads a few words a placement, not the key row's hundreds,
+// and answers within its budget, with no handover; counted as if each test
+// read every word of its row, the budget would run out and the work go to
+// the transform.
+TEST(SearchWork, RowTestsThatClashEarlyAreCountedAsRead) {
+  PythonRandom random = python_random(8);
+  Matrix lock = filled(20, 40000, [&](int32_t, int32_t) { return random_real(random) < 0.01 ? 1 : 0; });
+  Matrix key = filled(10, 20000, [&](int32_t, int32_t) { return random_real(random) < 0.3 ? 1 : 0; });
+  const Workload w = {static_cast<Matrix&&>(lock), static_cast<Matrix&&>(key)};
+  const SearchReport report = report_of(w);
+  EXPECT_EQ(report.answered_by, SearchKind::placements);
+  EXPECT_EQ(report.handover_count, 0u);
+  EXPECT_LT(report.work, report.transform_limit / 10);
+  EXPECT_EQ(fault_in(report, documented(w.lock, w.key, Orientation::as_entered), strategies[0]), "");
+}
+
 }  // namespace

@@ -1,11 +1,8 @@
 // The built program, run as a user runs it. Each run is in a new session with
 // no controlling terminal, so the closing key wait returns at once, and under
 // a timeout. Expected transcripts are written out by hand from the rules.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pty.h>
 #include <signal.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -131,41 +128,30 @@ TEST(EndToEnd, OutputBufferFilledToItsEnd) {
 // dialogue follows without another wait for input, then the key wait, which
 // one key press ends.
 TEST(EndToEnd, OneCtrlDAtATerminalEndsTheInput) {
-  int master = -1;
-  int slave = -1;
-  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-  fcntl(master, F_SETFD, FD_CLOEXEC);
-  fcntl(slave, F_SETFD, FD_CLOEXEC);
-  const std::string terminal = ttyname(slave);
+  TestTerminal terminal;
+  ASSERT_EQ(open_test_terminal(terminal), 0);
   ChildOptions options;
-  options.controlling_terminal = slave;
-  options.stdin_path = terminal.c_str();
+  options.controlling_terminal = terminal.slave;
+  options.stdin_path = terminal.name.c_str();
   Child child = start_keyfit(options);
-  ASSERT_EQ(write(master, "\x04", 1), 1);
+  ASSERT_EQ(write(terminal.master, "\x04", 1), 1);
   const std::string want = read_transcript("input_ends_at_once").want;
   std::string seen;
   // Every result is out once the key wait has made the terminal raw.
-  auto waiting = [slave] {
-    termios mode{};
-    return tcgetattr(slave, &mode) == 0 && !(mode.c_lflag & ICANON);
-  };
+  auto waiting = [&terminal] { return line_mode_off(terminal.slave); };
   EXPECT_TRUE(read_through(child.from_stdout, seen, want, 5, waiting))
       << "waited again after the end? " << how_it_differs(seen, want) << "\n"
       << child_state(child);
   EXPECT_EQ(seen, want);
   // The key press is typed once the terminal is raw, so that it is not
   // thrown away with the line typed before.
-  const double deadline = seconds_now() + 5;
-  termios mode{};
-  while (seconds_now() < deadline && tcgetattr(slave, &mode) == 0 && (mode.c_lflag & ICANON)) usleep(5000);
-  EXPECT_FALSE(mode.c_lflag & ICANON) << "no key wait";
-  ASSERT_EQ(write(master, "x", 1), 1);
+  EXPECT_TRUE(line_mode_off_within(terminal.slave, 5)) << "no key wait";
+  ASSERT_EQ(write(terminal.master, "x", 1), 1);
   const ProgramRun run = finish_keyfit(child, "", 5);
   EXPECT_FALSE(run.timed_out) << described(run);
   EXPECT_EQ(run.exit_code, 0) << described(run);
   EXPECT_EQ(run.out, "");
-  close(master);
-  close(slave);
+  close_test_terminal(terminal);
 }
 
 TEST(EndToEnd, StorageRefusedByTheSystem) {

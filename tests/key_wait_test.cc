@@ -1,9 +1,7 @@
 // The closing key wait on a real terminal: a pseudo-terminal is the program's
 // controlling terminal while its standard input and output are pipes.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -85,9 +83,10 @@ std::string what_it_saw(TerminalRun& t) {
 
 // A fresh terminal, in line mode as a shell leaves it for a program.
 void open_terminal(TerminalRun& t) {
-  ASSERT_EQ(openpty(&t.master, &t.slave, nullptr, nullptr, nullptr), 0);
-  fcntl(t.master, F_SETFD, FD_CLOEXEC);
-  fcntl(t.slave, F_SETFD, FD_CLOEXEC);
+  TestTerminal terminal;
+  ASSERT_EQ(open_test_terminal(terminal), 0);
+  t.master = terminal.master;
+  t.slave = terminal.slave;
   ASSERT_EQ(tcgetattr(t.slave, &t.before), 0);
   ASSERT_TRUE(t.before.c_lflag & ICANON);
 }

@@ -4,10 +4,8 @@
 // the messages are read from the documents; every other statement is looked
 // up in them as written, so a document changed without the program (or the
 // program without the document) fails here.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -366,35 +364,29 @@ TEST(UserDocuments, CtrlCAtTheKeyWaitGivesZero) {
   expect_stated({"any key ends the wait, Ctrl-C included",
                  "0 The dialogue ran to its end, also when Ctrl-C was the key that ended the key wait."},
                 "Ctrl-C at the wait");
-  int master = -1;
-  int slave = -1;
-  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-  fcntl(master, F_SETFD, FD_CLOEXEC);
-  fcntl(slave, F_SETFD, FD_CLOEXEC);
+  TestTerminal terminal;
+  ASSERT_EQ(open_test_terminal(terminal), 0);
   termios before{};
-  ASSERT_EQ(tcgetattr(slave, &before), 0);
+  ASSERT_EQ(tcgetattr(terminal.slave, &before), 0);
   ChildOptions options;
-  options.controlling_terminal = slave;
+  options.controlling_terminal = terminal.slave;
   Child child = start_keyfit(options);
   const std::string example = readme_block_after("input is");
   ASSERT_EQ(write(child.to_stdin, example.data(), example.size()), static_cast<ssize_t>(example.size()));
   close(child.to_stdin);
   child.to_stdin = -1;
   // Typed once the terminal is raw, so that Ctrl-C is a key, not a signal.
-  const double deadline = seconds_now() + 5;
-  termios mode = before;
-  while (seconds_now() < deadline && tcgetattr(slave, &mode) == 0 && (mode.c_lflag & ICANON)) usleep(5000);
-  ASSERT_FALSE(mode.c_lflag & ICANON) << "no key wait";
-  ASSERT_EQ(write(master, "\x03", 1), 1);
+  ASSERT_TRUE(line_mode_off_within(terminal.slave, 5)) << "no key wait";
+  ASSERT_EQ(write(terminal.master, "\x03", 1), 1);
   const ProgramRun run = finish_keyfit(child, "", 5);
   EXPECT_FALSE(run.timed_out);
   EXPECT_EQ(run.signal, 0);
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.out, example_prompts + readme_block_after("keyfit answers:"));
-  ASSERT_EQ(tcgetattr(slave, &mode), 0);
+  termios mode{};
+  ASSERT_EQ(tcgetattr(terminal.slave, &mode), 0);
   EXPECT_EQ(mode.c_lflag, before.c_lflag) << "the terminal's mode is put back";
-  close(master);
-  close(slave);
+  close_test_terminal(terminal);
 }
 
 // What the four trials answer on sizes of 0 or less, and where the empty
@@ -529,23 +521,19 @@ TEST(UserDocuments, AKeyTypedBeforeTheWaitEndsIt) {
       {"a key typed while the output is still to come", false, "x"},
   };
   for (const Case& c : cases) {
-    int master = -1;
-    int slave = -1;
-    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-    fcntl(master, F_SETFD, FD_CLOEXEC);
-    fcntl(slave, F_SETFD, FD_CLOEXEC);
-    const std::string terminal = ttyname(slave);
+    TestTerminal terminal;
+    ASSERT_EQ(open_test_terminal(terminal), 0);
     ChildOptions options;
-    options.controlling_terminal = slave;
-    if (c.input_at_the_terminal) options.stdin_path = terminal.c_str();
-    ASSERT_EQ(write(master, c.typed.data(), c.typed.size()), static_cast<ssize_t>(c.typed.size())) << c.name;
+    options.controlling_terminal = terminal.slave;
+    if (c.input_at_the_terminal) options.stdin_path = terminal.name.c_str();
+    ASSERT_EQ(write(terminal.master, c.typed.data(), c.typed.size()), static_cast<ssize_t>(c.typed.size()))
+        << c.name;
     Child child = start_keyfit(options);
     const ProgramRun run = finish_keyfit(child, c.input_at_the_terminal ? "" : dialogue.input, 5);
     EXPECT_FALSE(run.timed_out) << c.name << ": still waiting for a key, after\n" << run.out;
     EXPECT_EQ(run.exit_code, 0) << c.name;
     EXPECT_EQ(run.out, dialogue.want) << c.name;
-    close(master);
-    close(slave);
+    close_test_terminal(terminal);
   }
 }
 

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "dialogue_text.h"
 #include "program_runner.h"
 #include "transcripts.h"
 
@@ -99,24 +100,12 @@ TEST(EndToEnd, InputThatCannotBeRead) {
 // A lock of no columns whose rows, one empty line each, fill the output
 // buffer of 128 KiB exactly to its end before the next line comes.
 TEST(EndToEnd, OutputBufferFilledToItsEnd) {
-  const std::string want = std::string(
-                               "vvedite visotu matrizi skvagini\n"
-                               "vvedite shirinu matrizi skvagini\n"
-                               "vvedite visotu matrizi klucha\n"
-                               "vvedite shirinu matrizi klucha\n"
-                               "vvod matrizi zamka\n"
-                               "vvod matrizi klucha\n"
-                               "vvedite element [0][0]\n"
-                               "matriza zamka\n") +
-                           std::string(131059, '\n') +
-                           "matriza klucha\n1 \n"
-                           "\nbez povorota kluch ne podxodit\n"
-                           "povorot na 90 gradusov\n1 \n"
-                           "\npri povorote na 90 gradusov kluch ne podxodit\n"
-                           "povorot na 180 gradusov\n1 \n"
-                           "\npri povorote na 180 gradusov kluch ne podxodit\n"
-                           "povorot na 270 gradusov\n1 \n"
-                           "pri povorote na 270 gradusov kluch ne podxodit\n";
+  const std::string want = size_prompts +
+                           "vvod matrizi zamka\n"
+                           "vvod matrizi klucha\n"
+                           "vvedite element [0][0]\n"
+                           "matriza zamka\n" +
+                           std::string(131059, '\n') + "matriza klucha\n1 \n" + no_trial_fits_one_tooth;
   const ProgramRun run = run_keyfit("131059 0 1 1 1");
   EXPECT_FALSE(run.timed_out) << described(run);
   EXPECT_EQ(run.exit_code, 0) << described(run);

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogue_text.h"
 #include "program_runner.h"
 #include "transcripts.h"
 
@@ -138,22 +139,18 @@ std::string temporary_file(const std::string& contents) {
 
 // The prompts of a 2 x 3 lock and a 3 x 1 key, which the README's example
 // leaves out of its answer, written from the dialogue's rules.
-const std::string example_prompts =
-    "vvedite visotu matrizi skvagini\n"
-    "vvedite shirinu matrizi skvagini\n"
-    "vvedite visotu matrizi klucha\n"
-    "vvedite shirinu matrizi klucha\n"
-    "vvod matrizi zamka\n"
-    "vvedite element [0][0]\n"
-    "vvedite element [0][1]\n"
-    "vvedite element [0][2]\n"
-    "vvedite element [1][0]\n"
-    "vvedite element [1][1]\n"
-    "vvedite element [1][2]\n"
-    "vvod matrizi klucha\n"
-    "vvedite element [0][0]\n"
-    "vvedite element [1][0]\n"
-    "vvedite element [2][0]\n";
+const std::string example_prompts = size_prompts +
+                                    "vvod matrizi zamka\n"
+                                    "vvedite element [0][0]\n"
+                                    "vvedite element [0][1]\n"
+                                    "vvedite element [0][2]\n"
+                                    "vvedite element [1][0]\n"
+                                    "vvedite element [1][1]\n"
+                                    "vvedite element [1][2]\n"
+                                    "vvod matrizi klucha\n"
+                                    "vvedite element [0][0]\n"
+                                    "vvedite element [1][0]\n"
+                                    "vvedite element [2][0]\n";
 
 // The README's example, typed and from a file, and the manual's, from its
 // file and from its printf: each time the prompts and then the README's
@@ -392,15 +389,11 @@ TEST(UserDocuments, CtrlCAtTheKeyWaitGivesZero) {
 // What the four trials answer on sizes of 0 or less, and where the empty
 // lines come, as both documents say, against whole answers written by hand.
 TEST(UserDocuments, EmptyLinesAndSizesOfZeroOrLess) {
-  const std::string sizes_prompts =
-      "vvedite visotu matrizi skvagini\n"
-      "vvedite shirinu matrizi skvagini\n"
-      "vvedite visotu matrizi klucha\n"
-      "vvedite shirinu matrizi klucha\n"
-      "vvod matrizi zamka\n"
-      "vvod matrizi klucha\n"
-      "matriza zamka\n"
-      "matriza klucha\n";
+  const std::string sizes_prompts = size_prompts +
+                                    "vvod matrizi zamka\n"
+                                    "vvod matrizi klucha\n"
+                                    "matriza zamka\n"
+                                    "matriza klucha\n";
   const std::string no_fit_at_all =
       "\nbez povorota kluch ne podxodit\n"
       "povorot na 90 gradusov\n"
@@ -423,13 +416,7 @@ TEST(UserDocuments, EmptyLinesAndSizesOfZeroOrLess) {
       {"sizes of 0",
        {"`0 0 0 0` fit at 0, 0 in all four", "0 0 0 0 fit at 0, 0 in all four"},
        "0 0 0 0\n",
-       sizes_prompts + "vpravo na 0, vniz na 0, povorot ne nugen\n"
-                       "povorot na 90 gradusov\n"
-                       "vpravo na 0, vniz na 0, podxodit\n"
-                       "povorot na 180 gradusov\n"
-                       "vpravo na 0, vniz na 0, podxodit\n"
-                       "povorot na 270 gradusov\n"
-                       "vpravo na 0, vniz na 0, podxodit\n"},
+       sizes_prompts + every_trial_fits_at_0_0},
       {"negative sizes that fit only turned",
        {"`-2 3 -1 -5` fit only turned by 90 and 270 degrees",
         "-2 3 -1 -5 fit only turned by 90 and 270 degrees"},
@@ -447,23 +434,14 @@ TEST(UserDocuments, EmptyLinesAndSizesOfZeroOrLess) {
         "An empty line comes before the no-fit line of the key as entered and of the turns by 90 and 180 "
         "degrees, never before that of 270 degrees."},
        "1 1 1 1 1 1\n",
-       "vvedite visotu matrizi skvagini\n"
-       "vvedite shirinu matrizi skvagini\n"
-       "vvedite visotu matrizi klucha\n"
-       "vvedite shirinu matrizi klucha\n"
-       "vvod matrizi zamka\n"
-       "vvedite element [0][0]\n"
-       "vvod matrizi klucha\n"
-       "vvedite element [0][0]\n"
-       "matriza zamka\n1 \n"
-       "matriza klucha\n1 \n"
-       "\nbez povorota kluch ne podxodit\n"
-       "povorot na 90 gradusov\n1 \n"
-       "\npri povorote na 90 gradusov kluch ne podxodit\n"
-       "povorot na 180 gradusov\n1 \n"
-       "\npri povorote na 180 gradusov kluch ne podxodit\n"
-       "povorot na 270 gradusov\n1 \n"
-       "pri povorote na 270 gradusov kluch ne podxodit\n"},
+       size_prompts +
+           "vvod matrizi zamka\n"
+           "vvedite element [0][0]\n"
+           "vvod matrizi klucha\n"
+           "vvedite element [0][0]\n"
+           "matriza zamka\n1 \n"
+           "matriza klucha\n1 \n" +
+           no_trial_fits_one_tooth},
   };
   const Statement rule = {
       "the key fits nowhere when the lock's height less the key's, or its width less the key's, is negative, "

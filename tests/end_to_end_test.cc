@@ -6,8 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <fstream>
 #include <string>
 
 #include "dialogue_text.h"
@@ -15,14 +13,6 @@
 #include "transcripts.h"
 
 namespace {
-
-std::string temporary_file(const std::string& contents) {
-  char path[] = "/tmp/keyfit-test-XXXXXX";
-  const int fd = mkstemp(path);
-  if (fd >= 0) close(fd);
-  std::ofstream(path, std::ios::binary) << contents;
-  return path;
-}
 
 // Every transcript, typed through a pipe and read from a file.
 TEST(EndToEnd, Transcripts) {

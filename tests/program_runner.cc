@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 // A cross build's tests run under an emulator, and keyfit runs under it too:
@@ -386,6 +387,14 @@ ProgramRun finish_keyfit(Child& child, const std::string& input, double timeout_
   if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
   return run;
+}
+
+std::string temporary_file(const std::string& contents) {
+  char path[] = "/tmp/keyfit-test-XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd >= 0) close(fd);
+  std::ofstream(path, std::ios::binary) << contents;
+  return path;
 }
 
 ProgramRun run_keyfit(const std::string& input, const ChildOptions& options) {

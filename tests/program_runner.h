@@ -59,6 +59,10 @@ ProgramRun finish_keyfit(Child& child, const std::string& input, double timeout_
 
 ProgramRun run_keyfit(const std::string& input, const ChildOptions& options = {});
 
+// A new file under /tmp that holds contents, for a standard input read from
+// a file (ChildOptions::stdin_path); its path, which the caller unlinks.
+std::string temporary_file(const std::string& contents);
+
 // Reads from fd until the text gathered in seen ends with want, or the time
 // runs out; gives whether it did.
 bool read_until(int fd, std::string& seen, const std::string& want, double timeout_seconds);

@@ -11,8 +11,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -127,14 +125,6 @@ void expect_stated(const Statement& statement, const std::string& name) {
       << name << ": README.md no longer says \"" << statement.readme << "\"";
   EXPECT_NE(manual_words().find(statement.manual), std::string::npos)
       << name << ": the manual no longer says \"" << statement.manual << "\"";
-}
-
-std::string temporary_file(const std::string& contents) {
-  char path[] = "/tmp/keyfit-documents-XXXXXX";
-  const int fd = mkstemp(path);
-  if (fd >= 0) close(fd);
-  std::ofstream(path, std::ios::binary) << contents;
-  return path;
 }
 
 // The prompts of a 2 x 3 lock and a 3 x 1 key, which the README's example

@@ -28,7 +28,15 @@ target_compile_definitions(keyfit_tests PRIVATE "KEYFIT_EMULATOR=${emulator_word
 # - The 67 million prompts of the storage that is never filled take keyfit
 #   13 s (arm64) to 30 s (s390x) under qemu-user, at or beyond the run's
 #   20-second timeout.
-set(not_under_qemu EndToEnd.StorageRefusedByTheSystem EndToEnd.StorageThatIsNeverFilledCostsNoMemory)
+# - The folded grids and the storage of four calls of the search by
+#   transform, transforms of millions of points in double precision, pass
+#   their timeout under qemu-user on i386. The folding is integer indexing,
+#   and the transform and the storage the same on every processor
+#   (Fourier.* runs here); both run natively, under the sanitizers and under
+#   Wine.
+set(not_under_qemu EndToEnd.StorageRefusedByTheSystem EndToEnd.StorageThatIsNeverFilledCostsNoMemory
+                   SearchByTransform.FoldedGridsAgainstThePlainSearch
+                   SearchByTransform.StorageOfFourCallsStaysWithinTheBound)
 string(JOIN ":" not_under_qemu_filter ${not_under_qemu})
 keyfit_discover_tests(60 ":${not_under_qemu_filter}")
 foreach(test ${not_under_qemu})

@@ -85,8 +85,8 @@ if(BUILD_TESTING AND NOT WIN32)
   # ends fails them within seconds, not after CTest's default of 1500.
   set(transform_tests "Fourier*:SearchByTransform*")
   function(keyfit_discover_tests discovery_timeout left_out)
-    gtest_discover_tests(keyfit_tests DISCOVERY_TIMEOUT ${discovery_timeout} TEST_FILTER "${transform_tests}"
-                         PROPERTIES TIMEOUT ${keyfit_transform_timeout})
+    gtest_discover_tests(keyfit_tests DISCOVERY_TIMEOUT ${discovery_timeout}
+                         TEST_FILTER "${transform_tests}-${left_out}" PROPERTIES TIMEOUT ${keyfit_transform_timeout})
     gtest_discover_tests(keyfit_tests DISCOVERY_TIMEOUT ${discovery_timeout}
                          TEST_FILTER "-${transform_tests}${left_out}")
   endfunction()

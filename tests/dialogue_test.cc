@@ -8,15 +8,10 @@
 #include <cerrno>
 #include <string>
 
+#include "dialogue_text.h"
 #include "memory_console.h"
 
 namespace {
-
-const std::string size_prompts =
-    "vvedite visotu matrizi skvagini\n"
-    "vvedite shirinu matrizi skvagini\n"
-    "vvedite visotu matrizi klucha\n"
-    "vvedite shirinu matrizi klucha\n";
 
 // Whole dialogues written out here, at the edges of the sizes and cells; the
 // transcripts of tests/transcripts/ are run by EndToEnd.Transcripts and
@@ -32,14 +27,8 @@ TEST(Dialogue, WholeDialoguesAtTheEdgesOfTheSizesAndCells) {
        "vvod matrizi zamka\n"
        "vvod matrizi klucha\n"
        "matriza zamka\n"
-       "matriza klucha\n"
-       "vpravo na 0, vniz na 0, povorot ne nugen\n"
-       "povorot na 90 gradusov\n"
-       "vpravo na 0, vniz na 0, podxodit\n"
-       "povorot na 180 gradusov\n"
-       "vpravo na 0, vniz na 0, podxodit\n"
-       "povorot na 270 gradusov\n"
-       "vpravo na 0, vniz na 0, podxodit\n"},
+       "matriza klucha\n" +
+           every_trial_fits_at_0_0},
       // Key of -1 rows and 3 columns over a 2 x 2 lock: too wide as entered;
       // turned by 90 or 270 it has 3 rows of no cells, too tall; turned by 180,
       // too wide.
@@ -75,17 +64,10 @@ TEST(Dialogue, WholeDialoguesAtTheEdgesOfTheSizesAndCells) {
        "povorot na 270 gradusov\nvpravo na 0, vniz na 0, podxodit\n"},
       {"most negative lock height", "-2147483648 3 1 1 1",
        "vvod matrizi zamka\nvvod matrizi klucha\nvvedite element [0][0]\n"
-       "matriza zamka\nmatriza klucha\n1 \n"
-       "\nbez povorota kluch ne podxodit\n"
-       "povorot na 90 gradusov\n1 \n\npri povorote na 90 gradusov kluch ne podxodit\n"
-       "povorot na 180 gradusov\n1 \n\npri povorote na 180 gradusov kluch ne podxodit\n"
-       "povorot na 270 gradusov\n1 \npri povorote na 270 gradusov kluch ne podxodit\n"},
+       "matriza zamka\nmatriza klucha\n1 \n" +
+           no_trial_fits_one_tooth},
       {"widest empty lock, most negative key", "0 2147483647 -2147483648 -2147483648",
-       "vvod matrizi zamka\nvvod matrizi klucha\nmatriza zamka\nmatriza klucha\n"
-       "vpravo na 0, vniz na 0, povorot ne nugen\n"
-       "povorot na 90 gradusov\nvpravo na 0, vniz na 0, podxodit\n"
-       "povorot na 180 gradusov\nvpravo na 0, vniz na 0, podxodit\n"
-       "povorot na 270 gradusov\nvpravo na 0, vniz na 0, podxodit\n"},
+       "vvod matrizi zamka\nvvod matrizi klucha\nmatriza zamka\nmatriza klucha\n" + every_trial_fits_at_0_0},
       // The tooth of key (1 -1) finds its first open lock cell in another
       // column and row offset in each orientation: right and down differ in
       // every fit line, for the key as entered and turned.

@@ -10,6 +10,35 @@
 
 #include "core/matrix.h"
 
+// The prompts for the four sizes, with which every dialogue begins.
+inline const std::string size_prompts =
+    "vvedite visotu matrizi skvagini\n"
+    "vvedite shirinu matrizi skvagini\n"
+    "vvedite visotu matrizi klucha\n"
+    "vvedite shirinu matrizi klucha\n";
+
+// The four trials of a key that fits at 0, 0 in each and has no cells to
+// show when turned.
+inline const std::string every_trial_fits_at_0_0 =
+    "vpravo na 0, vniz na 0, povorot ne nugen\n"
+    "povorot na 90 gradusov\n"
+    "vpravo na 0, vniz na 0, podxodit\n"
+    "povorot na 180 gradusov\n"
+    "vpravo na 0, vniz na 0, podxodit\n"
+    "povorot na 270 gradusov\n"
+    "vpravo na 0, vniz na 0, podxodit\n";
+
+// The four trials of a key of one tooth that fits nowhere: each turned copy
+// shown, and the empty line before each no-fit line but the last.
+inline const std::string no_trial_fits_one_tooth =
+    "\nbez povorota kluch ne podxodit\n"
+    "povorot na 90 gradusov\n1 \n"
+    "\npri povorote na 90 gradusov kluch ne podxodit\n"
+    "povorot na 180 gradusov\n1 \n"
+    "\npri povorote na 180 gradusov kluch ne podxodit\n"
+    "povorot na 270 gradusov\n1 \n"
+    "pri povorote na 270 gradusov kluch ne podxodit\n";
+
 // The four sizes, then every cell of the lock and of the key, as a user
 // types them.
 inline std::string dialogue_input(const Matrix& lock, const Matrix& key) {

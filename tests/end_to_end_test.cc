@@ -1,30 +1,18 @@
 // The built program, run as a user runs it. Each run is in a new session with
 // no controlling terminal, so the closing key wait returns at once, and under
 // a timeout. Expected transcripts are written out by hand from the rules.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pty.h>
 #include <signal.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <fstream>
 #include <string>
 
+#include "dialogue_text.h"
 #include "program_runner.h"
 #include "transcripts.h"
 
 namespace {
-
-std::string temporary_file(const std::string& contents) {
-  char path[] = "/tmp/keyfit-test-XXXXXX";
-  const int fd = mkstemp(path);
-  if (fd >= 0) close(fd);
-  std::ofstream(path, std::ios::binary) << contents;
-  return path;
-}
 
 // Every transcript, typed through a pipe and read from a file.
 TEST(EndToEnd, Transcripts) {
@@ -102,24 +90,12 @@ TEST(EndToEnd, InputThatCannotBeRead) {
 // A lock of no columns whose rows, one empty line each, fill the output
 // buffer of 128 KiB exactly to its end before the next line comes.
 TEST(EndToEnd, OutputBufferFilledToItsEnd) {
-  const std::string want = std::string(
-                               "vvedite visotu matrizi skvagini\n"
-                               "vvedite shirinu matrizi skvagini\n"
-                               "vvedite visotu matrizi klucha\n"
-                               "vvedite shirinu matrizi klucha\n"
-                               "vvod matrizi zamka\n"
-                               "vvod matrizi klucha\n"
-                               "vvedite element [0][0]\n"
-                               "matriza zamka\n") +
-                           std::string(131059, '\n') +
-                           "matriza klucha\n1 \n"
-                           "\nbez povorota kluch ne podxodit\n"
-                           "povorot na 90 gradusov\n1 \n"
-                           "\npri povorote na 90 gradusov kluch ne podxodit\n"
-                           "povorot na 180 gradusov\n1 \n"
-                           "\npri povorote na 180 gradusov kluch ne podxodit\n"
-                           "povorot na 270 gradusov\n1 \n"
-                           "pri povorote na 270 gradusov kluch ne podxodit\n";
+  const std::string want = size_prompts +
+                           "vvod matrizi zamka\n"
+                           "vvod matrizi klucha\n"
+                           "vvedite element [0][0]\n"
+                           "matriza zamka\n" +
+                           std::string(131059, '\n') + "matriza klucha\n1 \n" + no_trial_fits_one_tooth;
   const ProgramRun run = run_keyfit("131059 0 1 1 1");
   EXPECT_FALSE(run.timed_out) << described(run);
   EXPECT_EQ(run.exit_code, 0) << described(run);
@@ -131,41 +107,30 @@ TEST(EndToEnd, OutputBufferFilledToItsEnd) {
 // dialogue follows without another wait for input, then the key wait, which
 // one key press ends.
 TEST(EndToEnd, OneCtrlDAtATerminalEndsTheInput) {
-  int master = -1;
-  int slave = -1;
-  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-  fcntl(master, F_SETFD, FD_CLOEXEC);
-  fcntl(slave, F_SETFD, FD_CLOEXEC);
-  const std::string terminal = ttyname(slave);
+  TestTerminal terminal;
+  ASSERT_EQ(open_test_terminal(terminal), 0);
   ChildOptions options;
-  options.controlling_terminal = slave;
-  options.stdin_path = terminal.c_str();
+  options.controlling_terminal = terminal.slave;
+  options.stdin_path = terminal.name.c_str();
   Child child = start_keyfit(options);
-  ASSERT_EQ(write(master, "\x04", 1), 1);
+  ASSERT_EQ(write(terminal.master, "\x04", 1), 1);
   const std::string want = read_transcript("input_ends_at_once").want;
   std::string seen;
   // Every result is out once the key wait has made the terminal raw.
-  auto waiting = [slave] {
-    termios mode{};
-    return tcgetattr(slave, &mode) == 0 && !(mode.c_lflag & ICANON);
-  };
+  auto waiting = [&terminal] { return line_mode_off(terminal.slave); };
   EXPECT_TRUE(read_through(child.from_stdout, seen, want, 5, waiting))
       << "waited again after the end? " << how_it_differs(seen, want) << "\n"
       << child_state(child);
   EXPECT_EQ(seen, want);
   // The key press is typed once the terminal is raw, so that it is not
   // thrown away with the line typed before.
-  const double deadline = seconds_now() + 5;
-  termios mode{};
-  while (seconds_now() < deadline && tcgetattr(slave, &mode) == 0 && (mode.c_lflag & ICANON)) usleep(5000);
-  EXPECT_FALSE(mode.c_lflag & ICANON) << "no key wait";
-  ASSERT_EQ(write(master, "x", 1), 1);
+  EXPECT_TRUE(line_mode_off_within(terminal.slave, 5)) << "no key wait";
+  ASSERT_EQ(write(terminal.master, "x", 1), 1);
   const ProgramRun run = finish_keyfit(child, "", 5);
   EXPECT_FALSE(run.timed_out) << described(run);
   EXPECT_EQ(run.exit_code, 0) << described(run);
   EXPECT_EQ(run.out, "");
-  close(master);
-  close(slave);
+  close_test_terminal(terminal);
 }
 
 TEST(EndToEnd, StorageRefusedByTheSystem) {

@@ -1,9 +1,7 @@
 // The closing key wait on a real terminal: a pseudo-terminal is the program's
 // controlling terminal while its standard input and output are pipes.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -85,9 +83,10 @@ std::string what_it_saw(TerminalRun& t) {
 
 // A fresh terminal, in line mode as a shell leaves it for a program.
 void open_terminal(TerminalRun& t) {
-  ASSERT_EQ(openpty(&t.master, &t.slave, nullptr, nullptr, nullptr), 0);
-  fcntl(t.master, F_SETFD, FD_CLOEXEC);
-  fcntl(t.slave, F_SETFD, FD_CLOEXEC);
+  TestTerminal terminal;
+  ASSERT_EQ(open_test_terminal(terminal), 0);
+  t.master = terminal.master;
+  t.slave = terminal.slave;
   ASSERT_EQ(tcgetattr(t.slave, &t.before), 0);
   ASSERT_TRUE(t.before.c_lflag & ICANON);
 }
@@ -764,6 +763,19 @@ long bytes_read_by(pid_t pid) {
   return bytes;
 }
 
+// Starts keyfit as a job, lets it fall asleep in the raw wait and types the
+// first byte of an arrow key; returns once keyfit has read it, or after 2 s.
+void start_and_type_an_arrows_first_byte(TerminalRun& t, const std::string& name) {
+  ASSERT_NO_FATAL_FAILURE(start_on_terminal(t, job_options())) << name;
+  ASSERT_TRUE(asleep_raw_within(t, 2)) << name;
+  const long before = bytes_read_by(t.child.job);
+  ASSERT_GE(before, 0) << name << ": the kernel counts what keyfit reads";
+  ASSERT_NO_FATAL_FAILURE(type_at(t, "\x1b")) << name;
+  const double deadline = seconds_now() + 2;
+  while (bytes_read_by(t.child.job) == before && seconds_now() < deadline) {
+  }
+}
+
 // Stopped by SIGSTOP once it has read the first byte of an arrow key, while
 // it waits for the rest: continued while the shell has the terminal, keyfit
 // ends, for the key was pressed, and leaves the line editor's mode and the
@@ -776,14 +788,7 @@ TEST(KeyWaitJobControl, StoppedBySigstopOnceTheKeyIsReadItEndsLeavingTheShellAlo
     const std::string name = "attempt " + std::to_string(attempt);
     TerminalRun t;
     RunCleanup cleanup{t};
-    ASSERT_NO_FATAL_FAILURE(start_on_terminal(t, job_options())) << name;
-    ASSERT_TRUE(asleep_raw_within(t, 2)) << name;
-    const long before = bytes_read_by(t.child.job);
-    ASSERT_GE(before, 0) << name << ": the kernel counts what keyfit reads";
-    ASSERT_NO_FATAL_FAILURE(type_at(t, "\x1b")) << name;
-    const double deadline = seconds_now() + 2;
-    while (bytes_read_by(t.child.job) == before && seconds_now() < deadline) {
-    }
+    ASSERT_NO_FATAL_FAILURE(start_and_type_an_arrows_first_byte(t, name));
     kill(t.child.job, SIGSTOP);
     stopped_in_time = reported(t, stopped_by(SIGSTOP), 2);
     if (!stopped_in_time) continue;
@@ -829,14 +834,7 @@ TEST(KeyWaitJobControl, ContinuedWhileItWaitsForTheRestOfTheKey) {
       const std::string name = std::string(c.name) + ", attempt " + std::to_string(attempt);
       TerminalRun t;
       RunCleanup cleanup{t};
-      ASSERT_NO_FATAL_FAILURE(start_on_terminal(t, job_options())) << name;
-      ASSERT_TRUE(asleep_raw_within(t, 2)) << name;
-      const long before = bytes_read_by(t.child.job);
-      ASSERT_GE(before, 0) << name << ": the kernel counts what keyfit reads";
-      ASSERT_NO_FATAL_FAILURE(type_at(t, "\x1b")) << name;
-      const double deadline = seconds_now() + 2;
-      while (bytes_read_by(t.child.job) == before && seconds_now() < deadline) {
-      }
+      ASSERT_NO_FATAL_FAILURE(start_and_type_an_arrows_first_byte(t, name));
       const double read_at = seconds_now();
       kill(t.child.job, SIGSTOP);
       if (!reported(t, stopped_by(SIGSTOP), drain)) continue;

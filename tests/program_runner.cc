@@ -3,10 +3,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 // A cross build's tests run under an emulator, and keyfit runs under it too:
@@ -111,6 +114,37 @@ double seconds_now() {
   timespec t;
   clock_gettime(CLOCK_MONOTONIC, &t);
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+int open_test_terminal(TestTerminal& terminal) {
+  const int opened = openpty(&terminal.master, &terminal.slave, nullptr, nullptr, nullptr);
+  if (opened != 0) return opened;
+  fcntl(terminal.master, F_SETFD, FD_CLOEXEC);
+  fcntl(terminal.slave, F_SETFD, FD_CLOEXEC);
+  const char* name = ttyname(terminal.slave);
+  terminal.name = name ? name : "";
+  return 0;
+}
+
+void close_test_terminal(TestTerminal& terminal) {
+  for (int* fd : {&terminal.master, &terminal.slave}) {
+    if (*fd >= 0) close(*fd);
+    *fd = -1;
+  }
+}
+
+bool line_mode_off(int terminal) {
+  termios mode{};
+  return tcgetattr(terminal, &mode) == 0 && !(mode.c_lflag & ICANON);
+}
+
+bool line_mode_off_within(int terminal, double timeout_seconds) {
+  const double deadline = seconds_now() + timeout_seconds;
+  while (!line_mode_off(terminal)) {
+    if (seconds_now() >= deadline) return false;
+    usleep(5000);
+  }
+  return true;
 }
 
 Child start_keyfit(const ChildOptions& options) {
@@ -353,6 +387,14 @@ ProgramRun finish_keyfit(Child& child, const std::string& input, double timeout_
   if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
   return run;
+}
+
+std::string temporary_file(const std::string& contents) {
+  char path[] = "/tmp/keyfit-test-XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd >= 0) close(fd);
+  std::ofstream(path, std::ios::binary) << contents;
+  return path;
 }
 
 ProgramRun run_keyfit(const std::string& input, const ChildOptions& options) {

@@ -59,6 +59,10 @@ ProgramRun finish_keyfit(Child& child, const std::string& input, double timeout_
 
 ProgramRun run_keyfit(const std::string& input, const ChildOptions& options = {});
 
+// A new file under /tmp that holds contents, for a standard input read from
+// a file (ChildOptions::stdin_path); its path, which the caller unlinks.
+std::string temporary_file(const std::string& contents);
+
 // Reads from fd until the text gathered in seen ends with want, or the time
 // runs out; gives whether it did.
 bool read_until(int fd, std::string& seen, const std::string& want, double timeout_seconds);
@@ -92,3 +96,24 @@ std::string child_state(const Child& child);
 std::string described(const ProgramRun& run);
 
 double seconds_now();
+
+// A pseudo-terminal for keyfit to take as its controlling terminal
+// (ChildOptions::controlling_terminal): the side a test types at (master),
+// keyfit's side (slave), and its name, for a standard input read from the
+// terminal. Both sides are closed on exec, so that a child keeps only the
+// side it is given.
+struct TestTerminal {
+  int master = -1;
+  int slave = -1;
+  std::string name;
+};
+
+// Opens a fresh one, in line mode as a shell leaves it for a program, and
+// gives openpty's result: 0 when it did.
+int open_test_terminal(TestTerminal& terminal);
+void close_test_terminal(TestTerminal& terminal);
+
+// Whether the terminal is out of line mode, as the key wait makes it; and
+// the same after waiting up to timeout_seconds for it.
+bool line_mode_off(int terminal);
+bool line_mode_off_within(int terminal, double timeout_seconds);

@@ -29,12 +29,6 @@
 
 namespace {
 
-const std::string size_prompts =
-    "vvedite visotu matrizi skvagini\n"
-    "vvedite shirinu matrizi skvagini\n"
-    "vvedite visotu matrizi klucha\n"
-    "vvedite shirinu matrizi klucha\n";
-
 struct Dialogue {
   const char* name;
   Rows lock;

@@ -170,12 +170,6 @@ TEST(SearchByTransform, FourThreadsOnOneSharedLock) {
 // folded: their answers are the plain search's, from any start, where the
 // fit is the first placement, the last, or none.
 TEST(SearchByTransform, FoldedGridsAgainstThePlainSearch) {
-#ifdef KEYFIT_EMULATOR
-  // Grids of millions of points in double precision: past its timeout under
-  // qemu-user on i386. The folding is integer indexing and the transform the
-  // same on every processor (Fourier.*); this runs natively and under Wine.
-  GTEST_SKIP() << "too slow under the emulator";
-#endif
   struct Case {
     const char* name;
     int32_t lock_rows, lock_cols, key_rows, key_cols;
@@ -229,11 +223,6 @@ TEST(SearchByTransform, FoldedGridsAgainstThePlainSearch) {
 // leaves past the bound without it, 10 times the cells' storage plus 48
 // MiB, on the grids of one row, of two columns very tall, and square.
 TEST(SearchByTransform, StorageOfFourCallsStaysWithinTheBound) {
-#ifdef KEYFIT_EMULATOR
-  // The storage is the same on every processor; the transforms of millions
-  // of points pass their timeout under qemu-user. This runs natively.
-  GTEST_SKIP() << "too slow under the emulator";
-#endif
   struct Case {
     const char* name;
     int32_t lock_rows, lock_cols, key_rows, key_cols;

@@ -13,6 +13,7 @@
 #include "core/search/search_tuning.h"
 #include "matrix_rows.h"
 #include "plain_search.h"
+#include "watched_storage.h"
 #include "workloads.h"
 
 namespace {
@@ -591,6 +592,41 @@ TEST(FindPlacement, EveryStrategyAgreesWithThePlainSearch) {
     ASSERT_EQ(disagreement(lock, key, {pick(1, 30), pick(30, 3000)}), "")
         << "round " << round << ": lock " << lock_rows << "x" << lock_cols << " kind " << lock_kind
         << ", key " << key_rows << "x" << key_cols << " kind " << key_kind;
+  }
+}
+
+// What the search a row offset at a time can do without (the byte table,
+// each pattern byte's place in it, the kept dilations, the solid cells'
+// list, the windows) refused, one request at a time: the search goes on
+// another way, to the same answer.
+TEST(FindPlacement, EachStorageOfTheRowSearchRefusedInTurnLeavesTheAnswer) {
+  std::mt19937 random(1219);
+  const SearchTuning tunings[] = {
+      {.budget = 0, .method = RowMethod::byte_table, .transform = TransformUse::never},
+      {.budget = 0, .method = RowMethod::chosen, .runs = RowRuns::every, .transform = TransformUse::never}};
+  for (int round = 0; round < 6; ++round) {
+    const int32_t lock_cols = 70 + 37 * round, key_cols = 20 + 9 * round;
+    Matrix lock = *make_matrix(40, lock_cols), key = *make_matrix(12, key_cols);
+    for (int32_t r = 0; r < lock.rows; ++r)
+      for (int32_t c = 0; c < lock_cols; ++c) matrix_row(lock, r)[c] = random() % 100 < 4 ? 1 : 0;
+    // Rows repeated two apart, so that runs of them are laid as windows.
+    for (int32_t k = 0; k < key.rows; ++k)
+      for (int32_t l = 0; l < key_cols; ++l)
+        matrix_row(key, k)[l] = k >= 4 ? matrix_row(key, k - 2)[l] : (random() % 100 < 30 ? 1 : 0);
+    const Placement want = plain_find_placement(lock, key);
+    for (const SearchTuning& tuning : tunings) {
+      watch_storage();
+      (void)find_placement_tuned(lock, key, tuning);
+      const int64_t requests = storage_figures().requests;
+      for (int64_t n = 1; n <= requests; ++n) {
+        watch_storage({.refuse_at = n});
+        const Placement found = find_placement_tuned(lock, key, tuning);
+        EXPECT_TRUE(found.right == want.right && found.down == want.down)
+            << "round " << round << ", request " << n << " of " << requests << " refused: found "
+            << shown(found) << ", the plain search " << shown(want);
+      }
+      watch_storage();
+    }
   }
 }
 

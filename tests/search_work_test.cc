@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "core/orientation.h"
@@ -132,6 +134,75 @@ TEST(SearchWork, LimitPastTheFirstRowOffsetsIsTheWholeGrids) {
     EXPECT_GE(report.handovers[0].next_down, solid_rows) << strategy.name;
     EXPECT_EQ(report.answered_by, SearchKind::transform) << strategy.name;
     EXPECT_EQ(fault_in(report, doc, strategy), "") << strategy.name;
+  }
+}
+
+// A wide key of random teeth over a lock with one cell in a hundred solid:
+// each row test meets a solid cell within its first few words, so placement
+// by placement reads a few words a placement, not the key row's hundreds,
+// and answers within its budget, with no handover; counted as if each test
+// read every word of its row, the budget would run out and the work go to
+// the transform.
+TEST(SearchWork, RowTestsThatClashEarlyAreCountedAsRead) {
+  PythonRandom random = python_random(8);
+  Matrix lock = filled(20, 40000, [&](int32_t, int32_t) { return random_real(random) < 0.01 ? 1 : 0; });
+  Matrix key = filled(10, 20000, [&](int32_t, int32_t) { return random_real(random) < 0.3 ? 1 : 0; });
+  const Workload w = {static_cast<Matrix&&>(lock), static_cast<Matrix&&>(key)};
+  const SearchReport report = report_of(w);
+  EXPECT_EQ(report.answered_by, SearchKind::placements);
+  EXPECT_EQ(report.handover_count, 0u);
+  EXPECT_LT(report.work, report.transform_limit / 10);
+  EXPECT_EQ(fault_in(report, documented(w.lock, w.key, Orientation::as_entered), strategies[0]), "");
+}
+
+// The search that settles the orientation is the one reported: placement by
+// placement where its budget lasts to a fit, or through every placement to
+// none; with no budget, the search a row offset at a time it hands over to.
+TEST(SearchWork, TheSearchThatSettlesIsTheOneThatAnswers) {
+  struct Case {
+    const char* name;
+    int32_t solid_rows;  // of the lock, from the top; the rest open
+    SearchTuning tuning;
+    std::string_view want_fit;
+    SearchKind want_answered_by;
+    std::size_t want_handovers;
+  };
+  const Case cases[] = {
+      {"a fit within the budget",
+       3,
+       {.budget = 1000000, .transform = TransformUse::never},
+       "0,3",
+       SearchKind::placements,
+       0},
+      {"no fit within the budget",
+       40,
+       {.budget = 1000000, .transform = TransformUse::never},
+       "none",
+       SearchKind::placements,
+       0},
+      {"no budget: a fit a row offset at a time",
+       3,
+       {.budget = 0, .transform = TransformUse::never},
+       "0,3",
+       SearchKind::row_offsets,
+       1},
+      {"no budget: no fit a row offset at a time",
+       40,
+       {.budget = 0, .transform = TransformUse::never},
+       "none",
+       SearchKind::row_offsets,
+       1},
+  };
+  for (const Case& c : cases) {
+    const Workload w = {filled(40, 30, [&](int32_t r, int32_t) { return r < c.solid_rows ? 1 : 0; }),
+                        filled(2, 2, [](int32_t, int32_t) { return 1; })};
+    SearchReport report;
+    const Placement p =
+        find_turned_placement_reported(w.lock, w.key, Orientation::as_entered, c.tuning, report);
+    const std::string fit = p.right < 0 ? "none" : std::to_string(p.right) + "," + std::to_string(p.down);
+    EXPECT_EQ(fit, c.want_fit) << c.name;
+    EXPECT_EQ(report.answered_by, c.want_answered_by) << c.name;
+    EXPECT_EQ(report.handover_count, c.want_handovers) << c.name;
   }
 }
 

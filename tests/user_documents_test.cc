@@ -4,22 +4,19 @@
 // the messages are read from the documents; every other statement is looked
 // up in them as written, so a document changed without the program (or the
 // program without the document) fails here.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "dialogue_text.h"
 #include "program_runner.h"
 #include "transcripts.h"
 
@@ -130,32 +127,20 @@ void expect_stated(const Statement& statement, const std::string& name) {
       << name << ": the manual no longer says \"" << statement.manual << "\"";
 }
 
-std::string temporary_file(const std::string& contents) {
-  char path[] = "/tmp/keyfit-documents-XXXXXX";
-  const int fd = mkstemp(path);
-  if (fd >= 0) close(fd);
-  std::ofstream(path, std::ios::binary) << contents;
-  return path;
-}
-
 // The prompts of a 2 x 3 lock and a 3 x 1 key, which the README's example
 // leaves out of its answer, written from the dialogue's rules.
-const std::string example_prompts =
-    "vvedite visotu matrizi skvagini\n"
-    "vvedite shirinu matrizi skvagini\n"
-    "vvedite visotu matrizi klucha\n"
-    "vvedite shirinu matrizi klucha\n"
-    "vvod matrizi zamka\n"
-    "vvedite element [0][0]\n"
-    "vvedite element [0][1]\n"
-    "vvedite element [0][2]\n"
-    "vvedite element [1][0]\n"
-    "vvedite element [1][1]\n"
-    "vvedite element [1][2]\n"
-    "vvod matrizi klucha\n"
-    "vvedite element [0][0]\n"
-    "vvedite element [1][0]\n"
-    "vvedite element [2][0]\n";
+const std::string example_prompts = size_prompts +
+                                    "vvod matrizi zamka\n"
+                                    "vvedite element [0][0]\n"
+                                    "vvedite element [0][1]\n"
+                                    "vvedite element [0][2]\n"
+                                    "vvedite element [1][0]\n"
+                                    "vvedite element [1][1]\n"
+                                    "vvedite element [1][2]\n"
+                                    "vvod matrizi klucha\n"
+                                    "vvedite element [0][0]\n"
+                                    "vvedite element [1][0]\n"
+                                    "vvedite element [2][0]\n";
 
 // The README's example, typed and from a file, and the manual's, from its
 // file and from its printf: each time the prompts and then the README's
@@ -366,49 +351,39 @@ TEST(UserDocuments, CtrlCAtTheKeyWaitGivesZero) {
   expect_stated({"any key ends the wait, Ctrl-C included",
                  "0 The dialogue ran to its end, also when Ctrl-C was the key that ended the key wait."},
                 "Ctrl-C at the wait");
-  int master = -1;
-  int slave = -1;
-  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-  fcntl(master, F_SETFD, FD_CLOEXEC);
-  fcntl(slave, F_SETFD, FD_CLOEXEC);
+  TestTerminal terminal;
+  ASSERT_EQ(open_test_terminal(terminal), 0);
   termios before{};
-  ASSERT_EQ(tcgetattr(slave, &before), 0);
+  ASSERT_EQ(tcgetattr(terminal.slave, &before), 0);
   ChildOptions options;
-  options.controlling_terminal = slave;
+  options.controlling_terminal = terminal.slave;
   Child child = start_keyfit(options);
   const std::string example = readme_block_after("input is");
   ASSERT_EQ(write(child.to_stdin, example.data(), example.size()), static_cast<ssize_t>(example.size()));
   close(child.to_stdin);
   child.to_stdin = -1;
   // Typed once the terminal is raw, so that Ctrl-C is a key, not a signal.
-  const double deadline = seconds_now() + 5;
-  termios mode = before;
-  while (seconds_now() < deadline && tcgetattr(slave, &mode) == 0 && (mode.c_lflag & ICANON)) usleep(5000);
-  ASSERT_FALSE(mode.c_lflag & ICANON) << "no key wait";
-  ASSERT_EQ(write(master, "\x03", 1), 1);
+  ASSERT_TRUE(line_mode_off_within(terminal.slave, 5)) << "no key wait";
+  ASSERT_EQ(write(terminal.master, "\x03", 1), 1);
   const ProgramRun run = finish_keyfit(child, "", 5);
   EXPECT_FALSE(run.timed_out);
   EXPECT_EQ(run.signal, 0);
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.out, example_prompts + readme_block_after("keyfit answers:"));
-  ASSERT_EQ(tcgetattr(slave, &mode), 0);
+  termios mode{};
+  ASSERT_EQ(tcgetattr(terminal.slave, &mode), 0);
   EXPECT_EQ(mode.c_lflag, before.c_lflag) << "the terminal's mode is put back";
-  close(master);
-  close(slave);
+  close_test_terminal(terminal);
 }
 
 // What the four trials answer on sizes of 0 or less, and where the empty
 // lines come, as both documents say, against whole answers written by hand.
 TEST(UserDocuments, EmptyLinesAndSizesOfZeroOrLess) {
-  const std::string sizes_prompts =
-      "vvedite visotu matrizi skvagini\n"
-      "vvedite shirinu matrizi skvagini\n"
-      "vvedite visotu matrizi klucha\n"
-      "vvedite shirinu matrizi klucha\n"
-      "vvod matrizi zamka\n"
-      "vvod matrizi klucha\n"
-      "matriza zamka\n"
-      "matriza klucha\n";
+  const std::string sizes_prompts = size_prompts +
+                                    "vvod matrizi zamka\n"
+                                    "vvod matrizi klucha\n"
+                                    "matriza zamka\n"
+                                    "matriza klucha\n";
   const std::string no_fit_at_all =
       "\nbez povorota kluch ne podxodit\n"
       "povorot na 90 gradusov\n"
@@ -431,13 +406,7 @@ TEST(UserDocuments, EmptyLinesAndSizesOfZeroOrLess) {
       {"sizes of 0",
        {"`0 0 0 0` fit at 0, 0 in all four", "0 0 0 0 fit at 0, 0 in all four"},
        "0 0 0 0\n",
-       sizes_prompts + "vpravo na 0, vniz na 0, povorot ne nugen\n"
-                       "povorot na 90 gradusov\n"
-                       "vpravo na 0, vniz na 0, podxodit\n"
-                       "povorot na 180 gradusov\n"
-                       "vpravo na 0, vniz na 0, podxodit\n"
-                       "povorot na 270 gradusov\n"
-                       "vpravo na 0, vniz na 0, podxodit\n"},
+       sizes_prompts + every_trial_fits_at_0_0},
       {"negative sizes that fit only turned",
        {"`-2 3 -1 -5` fit only turned by 90 and 270 degrees",
         "-2 3 -1 -5 fit only turned by 90 and 270 degrees"},
@@ -455,23 +424,14 @@ TEST(UserDocuments, EmptyLinesAndSizesOfZeroOrLess) {
         "An empty line comes before the no-fit line of the key as entered and of the turns by 90 and 180 "
         "degrees, never before that of 270 degrees."},
        "1 1 1 1 1 1\n",
-       "vvedite visotu matrizi skvagini\n"
-       "vvedite shirinu matrizi skvagini\n"
-       "vvedite visotu matrizi klucha\n"
-       "vvedite shirinu matrizi klucha\n"
-       "vvod matrizi zamka\n"
-       "vvedite element [0][0]\n"
-       "vvod matrizi klucha\n"
-       "vvedite element [0][0]\n"
-       "matriza zamka\n1 \n"
-       "matriza klucha\n1 \n"
-       "\nbez povorota kluch ne podxodit\n"
-       "povorot na 90 gradusov\n1 \n"
-       "\npri povorote na 90 gradusov kluch ne podxodit\n"
-       "povorot na 180 gradusov\n1 \n"
-       "\npri povorote na 180 gradusov kluch ne podxodit\n"
-       "povorot na 270 gradusov\n1 \n"
-       "pri povorote na 270 gradusov kluch ne podxodit\n"},
+       size_prompts +
+           "vvod matrizi zamka\n"
+           "vvedite element [0][0]\n"
+           "vvod matrizi klucha\n"
+           "vvedite element [0][0]\n"
+           "matriza zamka\n1 \n"
+           "matriza klucha\n1 \n" +
+           no_trial_fits_one_tooth},
   };
   const Statement rule = {
       "the key fits nowhere when the lock's height less the key's, or its width less the key's, is negative, "
@@ -529,23 +489,19 @@ TEST(UserDocuments, AKeyTypedBeforeTheWaitEndsIt) {
       {"a key typed while the output is still to come", false, "x"},
   };
   for (const Case& c : cases) {
-    int master = -1;
-    int slave = -1;
-    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-    fcntl(master, F_SETFD, FD_CLOEXEC);
-    fcntl(slave, F_SETFD, FD_CLOEXEC);
-    const std::string terminal = ttyname(slave);
+    TestTerminal terminal;
+    ASSERT_EQ(open_test_terminal(terminal), 0);
     ChildOptions options;
-    options.controlling_terminal = slave;
-    if (c.input_at_the_terminal) options.stdin_path = terminal.c_str();
-    ASSERT_EQ(write(master, c.typed.data(), c.typed.size()), static_cast<ssize_t>(c.typed.size())) << c.name;
+    options.controlling_terminal = terminal.slave;
+    if (c.input_at_the_terminal) options.stdin_path = terminal.name.c_str();
+    ASSERT_EQ(write(terminal.master, c.typed.data(), c.typed.size()), static_cast<ssize_t>(c.typed.size()))
+        << c.name;
     Child child = start_keyfit(options);
     const ProgramRun run = finish_keyfit(child, c.input_at_the_terminal ? "" : dialogue.input, 5);
     EXPECT_FALSE(run.timed_out) << c.name << ": still waiting for a key, after\n" << run.out;
     EXPECT_EQ(run.exit_code, 0) << c.name;
     EXPECT_EQ(run.out, dialogue.want) << c.name;
-    close(master);
-    close(slave);
+    close_test_terminal(terminal);
   }
 }
 

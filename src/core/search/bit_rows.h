@@ -60,22 +60,30 @@ inline void pack_solid(const int32_t* row, int64_t first, int64_t bits, uint64_t
   mask[whole] = solid;
 }
 
-// Whether words [first, end) of a row of teeth laid from mask bit first_col
-// on meet a solid cell; reads one word past the teeth's last. first_col is
-// never negative: plain shifts stand for / and %.
-inline bool clashes(const uint64_t* solid_row, const uint64_t* tooth_row, uint32_t first, uint32_t end,
-                    int64_t first_col) {
+// The first of words [first, end) of a row of teeth laid from mask bit
+// first_col on that meets a solid cell, or end when none does; reads one
+// word past the teeth's last. first_col is never negative: plain shifts
+// stand for / and %.
+inline uint32_t first_clash(const uint64_t* solid_row, const uint64_t* tooth_row, uint32_t first,
+                            uint32_t end, int64_t first_col) {
   assert(first_col >= 0 && first <= end);
   const uint64_t* solid = solid_row + (static_cast<uint64_t>(first_col) >> 6);
   const int shift = static_cast<int>(first_col & 63);
   if (shift == 0) {
     for (uint32_t w = first; w < end; ++w)
-      if (solid[w] & tooth_row[w]) return true;
-    return false;
+      if (solid[w] & tooth_row[w]) return w;
+    return end;
   }
   for (uint32_t w = first; w < end; ++w)
-    if (funnel_shift(solid[w], solid[w + 1], shift) & tooth_row[w]) return true;
-  return false;
+    if (funnel_shift(solid[w], solid[w + 1], shift) & tooth_row[w]) return w;
+  return end;
+}
+
+// Whether words [first, end) of a row of teeth laid from mask bit first_col
+// on meet a solid cell.
+inline bool clashes(const uint64_t* solid_row, const uint64_t* tooth_row, uint32_t first, uint32_t end,
+                    int64_t first_col) {
+  return first_clash(solid_row, tooth_row, first, end, first_col) != end;
 }
 
 // Bits [from, from + 64) of a mask of n words, zero outside it.

@@ -15,42 +15,46 @@ namespace {
 
 // The box around the teeth of a key of `rows` x `cols` cells read through
 // cell(k, l): the number of rows holding a tooth, and the first and last
-// tooth columns.
+// tooth columns. Each row is read from the left to its first tooth, and
+// from the right only while it could move the last column.
 template <typename Cell>
 void find_tooth_box(int32_t rows, int32_t cols, const Cell& cell, Teeth& teeth, int32_t& last_col) {
   int32_t first_col = cols;
   last_col = -1;
   for (int32_t k = 0; k < rows; ++k) {
-    // The row's first tooth from the left and its last from the right: a
-    // row of many teeth is read only up to them.
     int32_t first = 0;
     while (first < cols && cell(k, first) != 1) ++first;
-    const bool has_tooth = first < cols;
-    if (has_tooth) {
-      int32_t last = cols - 1;
-      while (cell(k, last) != 1) --last;
-      first_col = std::min(first_col, first);
-      last_col = std::max(last_col, last);
-    }
-    teeth.count += has_tooth;
+    if (first >= cols) continue;
+    ++teeth.count;
+    first_col = std::min(first_col, first);
+    int32_t last = cols - 1;
+    while (last > last_col && last > first && cell(k, last) != 1) --last;
+    last_col = std::max(last_col, last);
   }
   teeth.first_col = first_col;
 }
 
-// The rows holding a tooth as masks, into storage made for them.
+// The rows holding a tooth as masks, into storage made for them: each word
+// gathered in a register, a bit a cell, with no branch on the cells.
 template <typename Cell>
 void pack_tooth_rows(int32_t rows, const Cell& cell, Teeth& teeth, int32_t last_col) {
   const int32_t first_col = teeth.first_col;
+  const int32_t width = last_col - first_col + 1;
   std::size_t i = 0;
-  for (int32_t k = 0; k < rows; ++k) {
+  // A row with no tooth leaves its zeros to the next: stop once every row
+  // with one is in.
+  for (int32_t k = 0; k < rows && i < teeth.count; ++k) {
     uint64_t* mask = &teeth.masks[i * teeth.words_per_row];
-    bool has_tooth = false;
-    for (int32_t l = first_col; l <= last_col; ++l) {
-      const bool tooth = cell(k, l) == 1;
-      has_tooth |= tooth;
-      mask[(l - first_col) / word_bits] |= uint64_t{tooth} << ((l - first_col) % word_bits);
+    uint64_t any = 0;
+    for (std::size_t w = 0; w < teeth.words_per_row; ++w) {
+      const int32_t from = first_col + static_cast<int32_t>(w * word_bits);
+      const int32_t bits = std::min<int32_t>(word_bits, width - static_cast<int32_t>(w * word_bits));
+      uint64_t word = 0;
+      for (int32_t b = 0; b < bits; ++b) word |= uint64_t{cell(k, from + b) == 1} << b;
+      mask[w] = word;
+      any |= word;
     }
-    if (!has_tooth) continue;
+    if (any == 0) continue;
     teeth.key_rows[i] = k;
     uint32_t first = 0, end = static_cast<uint32_t>(teeth.words_per_row);
     while (mask[first] == 0) ++first;
@@ -128,6 +132,59 @@ bool same_mask(const uint64_t* a, const uint64_t* b, std::size_t words) {
   return std::memcmp(a, b, words * sizeof(uint64_t)) == 0;
 }
 
+// A key of few distinct rows, however tall, is grouped without a sort: each
+// row's mask looked up in a small table of the masks seen so far, and the
+// rows laid out group by group in one pass, top to bottom, the groups in
+// the order of their first rows (the patterns are put in that order in the
+// end whichever way they were grouped).
+constexpr std::size_t few_groups = 256;
+constexpr std::size_t group_slots = 2 * few_groups;
+
+std::size_t slot_of(const uint64_t* mask, std::size_t words) {
+  uint64_t hash = 0;
+  for (std::size_t w = 0; w < words; ++w) hash = (hash ^ mask[w]) * 0x9E3779B97F4A7C15u;
+  return static_cast<std::size_t>(hash >> 32) % group_slots;
+}
+
+// The members grouped as group_members does, into `members`; false when
+// the key has more than few_groups distinct rows. Each row's group is kept
+// in patterns.member_rows until the rows are laid out.
+bool group_few(const Teeth& teeth, uint32_t* members, Patterns& patterns, int64_t& steps) {
+  const std::size_t words = teeth.words_per_row;
+  const uint64_t* masks = teeth.masks.get();
+  uint16_t slot_group[group_slots] = {};  // 1 + the group of a slot, 0 for none
+  uint32_t first_row[few_groups], group_start[few_groups];
+  std::size_t groups = 0;
+  for (std::size_t i = 0; i < teeth.count; ++i) {
+    const uint64_t* mask = &masks[i * words];
+    std::size_t slot = slot_of(mask, words);
+    steps += static_cast<int64_t>(words);
+    while (slot_group[slot] != 0 &&
+           !same_mask(&masks[first_row[slot_group[slot] - 1] * words], mask, words)) {
+      slot = slot + 1 == group_slots ? 0 : slot + 1;
+      steps += static_cast<int64_t>(words);
+    }
+    if (slot_group[slot] == 0) {
+      if (groups == few_groups) return false;
+      first_row[groups] = static_cast<uint32_t>(i);
+      group_start[groups] = 0;
+      slot_group[slot] = static_cast<uint16_t>(++groups);
+    }
+    patterns.member_rows[i] = slot_group[slot] - 1;
+    ++group_start[slot_group[slot] - 1];
+  }
+  uint32_t next = 0;  // each group's count becomes its first place
+  for (std::size_t g = 0; g < groups; ++g) {
+    const uint32_t count = group_start[g];
+    group_start[g] = next;
+    next += count;
+  }
+  for (std::size_t i = 0; i < teeth.count; ++i)
+    members[group_start[patterns.member_rows[i]]++] = static_cast<uint32_t>(i);
+  steps += 2 * static_cast<int64_t>(teeth.count) + static_cast<int64_t>(groups);
+  return true;
+}
+
 // The runs of teeth in a mask of `words` words: the teeth with no tooth
 // just before them.
 std::size_t count_runs(const uint64_t* mask, std::size_t words) {
@@ -174,14 +231,16 @@ bool group_members(const Teeth& teeth, Storage<uint32_t>& members, Patterns& pat
   patterns.row_run_stride = zeroed_storage<uint32_t>(teeth.count);
   if (!members || !patterns.member_rows || !patterns.row_run_length || !patterns.row_run_stride) return false;
   patterns.storage = static_cast<int64_t>(teeth.count) * member_bytes;
-  for (std::size_t i = 0; i < teeth.count; ++i) members[i] = static_cast<uint32_t>(i);
   const uint64_t* masks = teeth.masks.get();
   int64_t comparisons = 0;
-  std::sort(members.get(), members.get() + teeth.count, [&](uint32_t a, uint32_t b) {
-    ++comparisons;
-    const int order = compare_masks(&masks[a * words], &masks[b * words], words);
-    return order != 0 ? order < 0 : a < b;
-  });
+  if (!group_few(teeth, members.get(), patterns, patterns.steps)) {
+    for (std::size_t i = 0; i < teeth.count; ++i) members[i] = static_cast<uint32_t>(i);
+    std::sort(members.get(), members.get() + teeth.count, [&](uint32_t a, uint32_t b) {
+      ++comparisons;
+      const int order = compare_masks(&masks[a * words], &masks[b * words], words);
+      return order != 0 ? order < 0 : a < b;
+    });
+  }
   for (std::size_t i = 0; i < teeth.count; ++i) {
     const uint64_t* mask = &masks[members[i] * words];
     patterns.member_rows[i] = teeth.key_rows[members[i]];

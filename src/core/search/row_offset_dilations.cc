@@ -24,30 +24,45 @@ namespace {
 // - so that byte c on is the row shifted by 8c bits on every machine, entries
 //   are kept in little-endian byte order (the identity on little-endian
 //   machines) and turned back on load;
-// - entries are made when first asked for in a lock row, each from two made
-//   before it, so a key of few teeth to a byte needs few of them.
+// - only the entries that the key's bytes of teeth can ask for have a place,
+//   so a key of few teeth to a byte needs few of them; each is made from two
+//   made before it, all at a lock row's first dilation by the table when
+//   every pattern byte's place is kept (else each when first asked for);
+// - a dilation reads each byte's entry from its place, with no pointer to
+//   find: the reads of a byte cost its words and one more.
 // Example: a pattern of teeth at columns 1 and 9 has byte 0 = 0b10 and
 // byte 1 = 0b10; its dilation is entry 0b10 read from byte 0 on, ORed with
 // the same entry read from byte 1 on: the row shifted by 1 and by 9.
-const uint64_t* table_entry(RowSearch& search, int bits) {
+uint64_t* entry_at(RowSearch& search, int bits) {
+  return &search.table[search.entry_slot[bits] * static_cast<std::size_t>(search.row_words)];
+}
+
+const uint64_t* table_entry(RowSearch& search, int bits);
+
+// Entry `bits`, not yet made for this lock row, made.
+[[gnu::noinline]] const uint64_t* make_table_entry(RowSearch& search, int bits) {
   const int64_t n = search.row_words;
-  uint64_t* entry = &search.table[search.entry_slot[bits] * static_cast<std::size_t>(n)];
-  if (search.entry_version[static_cast<std::size_t>(bits)] != search.row_version) {
-    search.entry_version[static_cast<std::size_t>(bits)] = search.row_version;
-    search.work += n;
-    search.steps += n;
-    if ((bits & (bits - 1)) == 0) {
-      const int b = std::countr_zero(static_cast<unsigned>(bits));
-      for (int64_t w = 0; w < n; ++w)
-        entry[w] = little_endian(bits_at(search.solid.get(), n, w * word_bits + b));
-    } else {
-      // An OR of two rows is the same in either byte order.
-      const uint64_t* rest = table_entry(search, bits & (bits - 1));
-      const uint64_t* lowest = table_entry(search, bits & -bits);
-      for (int64_t w = 0; w < n; ++w) entry[w] = rest[w] | lowest[w];
-    }
+  uint64_t* entry = entry_at(search, bits);
+  search.entry_version[static_cast<std::size_t>(bits)] = search.row_version;
+  search.work += n;
+  search.steps += n;
+  if ((bits & (bits - 1)) == 0) {
+    const int b = std::countr_zero(static_cast<unsigned>(bits));
+    for (int64_t w = 0; w < n; ++w)
+      entry[w] = little_endian(bits_at(search.solid.get(), n, w * word_bits + b));
+  } else {
+    // An OR of two rows is the same in either byte order.
+    const uint64_t* rest = table_entry(search, bits & (bits - 1));
+    const uint64_t* lowest = table_entry(search, bits & -bits);
+    for (int64_t w = 0; w < n; ++w) entry[w] = rest[w] | lowest[w];
   }
   return entry;
+}
+
+inline const uint64_t* table_entry(RowSearch& search, int bits) {
+  if (search.entry_version[static_cast<std::size_t>(bits)] == search.row_version)
+    return entry_at(search, bits);
+  return make_table_entry(search, bits);
 }
 
 // A solid cell at column c clashes at offset c - t for each tooth t: the
@@ -73,40 +88,67 @@ void dilate_by_solid_cells(RowSearch& search, const Pattern& pattern, uint64_t* 
       or_shifted(into, search.span_words, reversed, words, w * word_bits + std::countr_zero(bits) + offset);
 }
 
+// ORs into `into` the words from `at` on of each of `count` table bytes,
+// `words` (1 to 4) of them at a time, kept in registers over all the bytes.
+template <int words>
+void or_table_bytes(const uint8_t* table, const std::size_t* places, std::size_t count, std::size_t at,
+                    uint64_t* into) {
+  uint64_t a = 0, b = 0, c = 0, d = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const uint8_t* from = table + places[i] + at;
+    a |= load_little_endian(from);
+    if constexpr (words > 1) b |= load_little_endian(from + 8);
+    if constexpr (words > 2) c |= load_little_endian(from + 16);
+    if constexpr (words > 3) d |= load_little_endian(from + 24);
+  }
+  into[0] |= a;
+  if constexpr (words > 1) into[1] |= b;
+  if constexpr (words > 2) into[2] |= c;
+  if constexpr (words > 3) into[3] |= d;
+}
+
 // The pattern's bytes of teeth read from the table, each from its byte on.
+// With every byte placed beforehand, the lock row's entries are all made at
+// its first dilation by the table (within the table's share that the
+// choice counts); else each is made when first asked for.
 void dilate_by_table(RowSearch& search, const Pattern& pattern, uint64_t* into) {
   const Patterns& patterns = *search.patterns;
-  search.entries_version = search.row_version;
-  const uint8_t** from = search.byte_sources.get();
   const std::size_t count = pattern.byte_count;
+  const std::size_t* places = &search.byte_places[pattern.first_byte];
+  if (search.every_byte_placed) {
+    if (search.entries_version != search.row_version)
+      for (std::size_t e = 0; e < search.placed_count; ++e) table_entry(search, search.placed_entries[e]);
+  } else {
+    std::size_t* own = search.byte_places.get();
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::size_t b = pattern.first_byte + i;
+      own[i] = static_cast<std::size_t>(
+                   reinterpret_cast<const uint8_t*>(table_entry(search, patterns.byte_value[b])) -
+                   reinterpret_cast<const uint8_t*>(search.table.get())) +
+               patterns.byte_index[b];
+    }
+    places = own;
+  }
+  search.entries_version = search.row_version;
   search.work += static_cast<int64_t>(count) * (search.span_words + 1);
   search.steps += static_cast<int64_t>(count) * (search.span_words + 1);
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::size_t b = pattern.first_byte + i;
-    from[i] = reinterpret_cast<const uint8_t*>(table_entry(search, patterns.byte_value[b])) +
-              patterns.byte_index[b];
-  }
-  // Four words at a time, kept in registers over all bytes of the pattern.
+  const uint8_t* table = reinterpret_cast<const uint8_t*>(search.table.get());
   int64_t w = 0;
-  for (; w + 4 <= search.span_words; w += 4) {
-    uint64_t a = 0, b = 0, c = 0, d = 0;
-    const std::size_t at = static_cast<std::size_t>(w) * sizeof(uint64_t);
-    for (std::size_t i = 0; i < count; ++i) {
-      a |= load_little_endian(from[i] + at);
-      b |= load_little_endian(from[i] + at + 8);
-      c |= load_little_endian(from[i] + at + 16);
-      d |= load_little_endian(from[i] + at + 24);
-    }
-    into[w] |= a;
-    into[w + 1] |= b;
-    into[w + 2] |= c;
-    into[w + 3] |= d;
-  }
-  for (; w < search.span_words; ++w) {
-    uint64_t a = 0;
-    for (std::size_t i = 0; i < count; ++i)
-      a |= load_little_endian(from[i] + static_cast<std::size_t>(w) * sizeof(uint64_t));
-    into[w] |= a;
+  for (; w + 4 <= search.span_words; w += 4)
+    or_table_bytes<4>(table, places, count, static_cast<std::size_t>(w) * sizeof(uint64_t), into + w);
+  const std::size_t at = static_cast<std::size_t>(w) * sizeof(uint64_t);
+  switch (search.span_words - w) {
+    case 3:
+      or_table_bytes<3>(table, places, count, at, into + w);
+      break;
+    case 2:
+      or_table_bytes<2>(table, places, count, at, into + w);
+      break;
+    case 1:
+      or_table_bytes<1>(table, places, count, at, into + w);
+      break;
+    default:
+      break;
   }
 }
 

@@ -69,10 +69,14 @@ struct RowSearch {
   Storage<uint8_t> open;         // per ring row: whether some offset is still open
   Storage<uint32_t> live_slots;  // the open ring rows that one pattern meets
   Storage<uint64_t> solid, dilated, runs, spare_run, table;
-  Storage<int32_t> solid_cells;          // the set bits of solid, where they fit
-  std::size_t solid_capacity = 0;        // of solid_cells
-  bool solid_listed = false;             // whether solid_cells holds this lock row's
-  Storage<const uint8_t*> byte_sources;  // per byte of a pattern, its table entry
+  Storage<int32_t> solid_cells;    // the set bits of solid, where they fit
+  std::size_t solid_capacity = 0;  // of solid_cells
+  bool solid_listed = false;       // whether solid_cells holds this lock row's
+  // Per byte of a pattern, the place of its entry's byte in the table, in
+  // bytes: for every pattern, made once, where it fits; else for one
+  // pattern at a time, as it is dilated.
+  Storage<std::size_t> byte_places;
+  bool every_byte_placed = false;
   int64_t solid_count = 0;
   // Equal lock rows one after another share one version: what was made for
   // one serves the next.
@@ -83,6 +87,9 @@ struct RowSearch {
   // Per entry, its place in the table: only the entries that the key's
   // bytes of teeth can ask for are stored.
   uint16_t entry_slot[table_entries];
+  // The entries that have a place, in the order they are made.
+  uint8_t placed_entries[table_entries];
+  std::size_t placed_count = 0;
   // Per pattern, its last dilation and the version it was made for; none
   // when the storage cannot be had.
   Storage<uint64_t> kept;

@@ -169,6 +169,12 @@ bool settled(const Searched& searched, LastOffsets last) {
   return searched.fit || searched.next_down > last.down;
 }
 
+// A search's steps and work, added to those of the searches before it.
+void spend_searched(Spent& spent, const Searched& searched) {
+  spent.steps += searched.steps;
+  spent.work += searched.work;
+}
+
 // The storage of the lock rows under the key, placement by placement.
 int64_t placements_storage(const Matrix& lock, const Teeth& teeth) {
   return (int64_t{teeth.key_rows[teeth.count - 1]} + 1) *
@@ -193,10 +199,7 @@ std::optional<Placement> search_without_patterns(const Matrix& lock, const Matri
   if (spent.report) spent.report->transform_limit = transform_at;
   auto by_placements = [&](int64_t work_limit) {
     const std::optional<Searched> searched = search_by_placements(lock, teeth, last, no_budget, work_limit);
-    if (searched) {
-      spent.steps += searched->steps;
-      spent.work += searched->work;
-    }
+    if (searched) spend_searched(spent, *searched);
     return searched;
   };
   int64_t next_down = 0;
@@ -260,6 +263,14 @@ Placement search_with_choices(const Matrix& lock, const Matrix& key, Orientation
     spend(spent, cells);
     return answered(spent, SearchKind::cells, placement_of(fit));
   };
+  // What a search spent, added in; its answer where it has settled the
+  // orientation, else none, and the next search starts where it stopped.
+  auto settle = [&](const Searched& searched, SearchKind by) -> std::optional<Placement> {
+    spend_searched(spent, searched);
+    if (settled(searched, last)) return answered(spent, by, placement_of(searched.fit));
+    start = searched.next_down;
+    return std::nullopt;
+  };
   // Every storage below comes out of one budget for this orientation. The
   // teeth and the patterns are taken only where they fit it, the patterns
   // only where they leave room for what either search that uses them
@@ -304,11 +315,8 @@ Placement search_with_choices(const Matrix& lock, const Matrix& key, Orientation
     const std::optional<Searched> by_placements = search_by_placements(
         lock, teeth, last, budget, placements_limit - std::min(placements_limit, spent.work));
     if (!by_placements) return by_cells(SearchKind::placements);
-    spent.steps += by_placements->steps;
-    spent.work += by_placements->work;
-    if (settled(*by_placements, last))
-      return answered(spent, SearchKind::placements, placement_of(by_placements->fit));
-    start = by_placements->next_down;
+    if (const std::optional<Placement> answer = settle(*by_placements, SearchKind::placements))
+      return *answer;
   }
   const SearchKind before = start > 0 || choices.budget >= 0 ? SearchKind::placements : SearchKind::none;
 
@@ -331,8 +339,7 @@ Placement search_with_choices(const Matrix& lock, const Matrix& key, Orientation
     const std::optional<Searched> rest =
         search_by_row_offsets(lock, teeth, patterns, last, start, INT64_MAX, choices, storage_left);
     if (!rest) return by_cells(SearchKind::row_offsets);
-    spent.steps += rest->steps;
-    spent.work += rest->work;
+    spend_searched(spent, *rest);
     return answered(spent, SearchKind::row_offsets, placement_of(rest->fit));
   };
   if (at_once) {
@@ -344,11 +351,8 @@ Placement search_with_choices(const Matrix& lock, const Matrix& key, Orientation
   const std::optional<Searched> by_row_offsets =
       search_by_row_offsets(lock, teeth, patterns, last, start, row_work, choices, storage_left);
   if (!by_row_offsets) return by_cells(SearchKind::row_offsets);
-  spent.steps += by_row_offsets->steps;
-  spent.work += by_row_offsets->work;
-  if (settled(*by_row_offsets, last))
-    return answered(spent, SearchKind::row_offsets, placement_of(by_row_offsets->fit));
-  start = by_row_offsets->next_down;
+  if (const std::optional<Placement> answer = settle(*by_row_offsets, SearchKind::row_offsets))
+    return *answer;
   if (const std::optional<Placement> transformed =
           by_transform(SearchKind::row_offsets, by_row_offsets->step_not_taken))
     return answered(spent, SearchKind::transform, *transformed);

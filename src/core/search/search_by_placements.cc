@@ -4,9 +4,9 @@
 //
 // Cost, in word operations, for a lock of R rows and L words a row, and a
 // key whose teeth span w columns, over N placements: at most
-// 32 R (L + 1) + 2 N (w/64 + 5), the budget of search_cost.h (32 for each
+// 32 R (L + 1) + 2 N (w/64 + 9), the budget of search_cost.h (32 for each
 // word of the packed lock rows, then two row tests of average cost a
-// placement; a row test costs the words of its teeth and 4 more), and the
+// placement; a row test costs the words it reads and 8 more), and the
 // packing of each lock row once, a word operation a cell, which the budget
 // pays for as it goes. Before each row offset it also stops once the work
 // passes the limit it is given (the handover to the transform).
@@ -100,11 +100,14 @@ std::optional<Searched> search_by_placements(const Matrix& lock, const Teeth& te
       for (; tested < teeth.count; ++tested) {
         std::size_t slot = top_slot + static_cast<std::size_t>(teeth.key_rows[i]);
         if (slot >= window.rows) slot -= window.rows;
-        work += row_test_cost(teeth, i);
-        steps += int64_t{teeth.end_word[i]} - teeth.first_word[i];
-        if (clashes(&window.masks[slot * window.words_per_row], &teeth.masks[i * teeth.words_per_row],
-                    teeth.first_word[i], teeth.end_word[i], first_col))
-          break;
+        // The words the test read: up to the first that clashes.
+        const uint32_t clash =
+            first_clash(&window.masks[slot * window.words_per_row], &teeth.masks[i * teeth.words_per_row],
+                        teeth.first_word[i], teeth.end_word[i], first_col);
+        const int64_t read = int64_t{clash} - teeth.first_word[i] + (clash != teeth.end_word[i]);
+        work += read + test_cost;
+        steps += read;
+        if (clash != teeth.end_word[i]) break;
         i = i + 1 == teeth.count ? 0 : i + 1;
       }
       if (tested == teeth.count)

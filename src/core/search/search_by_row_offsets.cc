@@ -72,19 +72,43 @@ std::size_t place_table_entries(RowSearch& search) {
     if (!asked[bits]) continue;
     asked[bits & (bits - 1)] = asked[bits & -bits] = true;
   }
-  for (int bits = 1; bits < table_entries; ++bits)
-    if (asked[bits]) search.entry_slot[bits] = static_cast<uint16_t>(places++);
+  for (int bits = 1; bits < table_entries; ++bits) {
+    if (!asked[bits]) continue;
+    search.placed_entries[places] = static_cast<uint8_t>(bits);
+    search.entry_slot[bits] = static_cast<uint16_t>(places++);
+  }
+  search.placed_count = places;
   return places;
 }
 
 // What make_storage cannot do without: the ring and whether each row offset
-// is open, the live slots, five packed lock rows and the byte sources.
+// is open, the live slots, five packed lock rows and the places of one
+// pattern's bytes.
 int64_t needed_storage(const Teeth& teeth, int64_t span_words) {
   const int64_t words = row_words(span_words, static_cast<int64_t>(teeth.words_per_row));
   const int64_t ring_rows = int64_t{teeth.key_rows[teeth.count - 1]} + 1;
   return ring_rows * (span_words * int64_t{sizeof(uint64_t)} + 1) +
          static_cast<int64_t>(teeth.count * sizeof(uint32_t)) + 5 * words * int64_t{sizeof(uint64_t)} +
-         static_cast<int64_t>(teeth.words_per_row * 8 * sizeof(const uint8_t*));
+         static_cast<int64_t>(teeth.words_per_row * 8 * sizeof(std::size_t));
+}
+
+// Where it fits, each pattern byte's place in the table, made once for the
+// whole search: a dilation by the table then reads its bytes' places, not
+// their entries' slots.
+void place_every_byte(RowSearch& search) {
+  const Patterns& patterns = *search.patterns;
+  std::size_t bytes = 0;
+  for (std::size_t index = 0; index < patterns.count; ++index)
+    bytes = std::max<std::size_t>(bytes, patterns.list[index].first_byte + patterns.list[index].byte_count);
+  Storage<std::size_t> places = take_if_room<std::size_t>(search, bytes);
+  if (!places) return;
+  const std::size_t entry_bytes = static_cast<std::size_t>(search.row_words) * sizeof(uint64_t);
+  for (std::size_t b = 0; b < bytes; ++b)
+    places[b] = search.entry_slot[patterns.byte_value[b]] * entry_bytes + patterns.byte_index[b];
+  search.work += static_cast<int64_t>(bytes);
+  search.steps += static_cast<int64_t>(bytes);
+  search.byte_places = std::move(places);
+  search.every_byte_placed = true;
 }
 
 // The storage of the search, out of its budget; false when what it cannot
@@ -100,13 +124,19 @@ bool make_storage(RowSearch& search) {
   search.dilated = take_needed<uint64_t>(search, words);
   search.runs = take_needed<uint64_t>(search, words);
   search.spare_run = take_needed<uint64_t>(search, words);
-  search.byte_sources = take_needed<const uint8_t*>(search, search.teeth->words_per_row * 8);
   search.previous_solid = take_needed<uint64_t>(search, words);
-  assert(budget - search.storage_left == needed_storage(*search.teeth, search.span_words));
+  // All that it cannot do without but the places of one pattern's bytes,
+  // taken below where every byte's cannot be had.
+  assert(budget - search.storage_left +
+             static_cast<int64_t>(search.teeth->words_per_row * 8 * sizeof(std::size_t)) ==
+         needed_storage(*search.teeth, search.span_words));
   // Over very wide locks the table would be the largest storage of all;
   // where it does not fit the runs of teeth or the solid cells stand in for
   // it.
   search.table = take_if_room<uint64_t>(search, place_table_entries(search) * words);
+  if (search.table) place_every_byte(search);
+  if (!search.every_byte_placed)
+    search.byte_places = take_needed<std::size_t>(search, search.teeth->words_per_row * 8);
   std::fill(search.entry_version, search.entry_version + table_entries, int64_t{-1});
   // A lock row's solid cells are listed where the list fits; else they are
   // read from the packed row.
@@ -122,7 +152,7 @@ bool make_storage(RowSearch& search) {
   if (search.kept_version)
     std::fill(search.kept_version.get(), search.kept_version.get() + search.patterns->count, int64_t{-1});
   return search.ring && search.open && search.live_slots && search.solid && search.dilated && search.runs &&
-         search.spare_run && search.byte_sources && search.previous_solid;
+         search.spare_run && search.byte_places && search.previous_solid;
 }
 
 // Packs lock row j, with a new version unless it equals the row before in

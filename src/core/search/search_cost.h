@@ -7,8 +7,14 @@
 
 #include <cstdint>
 
-// A row test costs the words of its teeth and this many more, to set it up.
-constexpr int64_t test_cost = 4;
+// A row test costs the words it reads (those of its teeth, up to the first
+// that meets a solid cell) and this many more: its setup, and the branch on
+// its outcome, which the processor often guesses wrong. Measured: 3.7 ns a
+// row test of one word placement by placement (a random key of 50,000 x 32
+// over a lock of 100,000 x 64 with one cell in a thousand solid), against
+// 0.37 ns a word operation of the row search (the corner pair of
+// tests/workloads.h at 750).
+constexpr int64_t test_cost = 8;
 
 // Placement by placement, the budget starts at this many word operations
 // for each word of the lock's packed rows ...

@@ -186,28 +186,33 @@ int64_t placements_storage(const Matrix& lock, const Teeth& teeth) {
 
 // A key whose teeth or patterns would pass the storage budget (very many
 // distinct rows of few columns, or very many rows): placement by placement,
-// which needs the teeth alone, until the work passes the transform's limit,
-// then the transform from the row offset it got to; where the transform
-// cannot search, placement by placement again from the first to the end.
+// which needs the teeth alone, within its budget before any placement and
+// the transform's limit, then the transform from the row offset it got to;
+// where the transform is off, or cannot search, placement by placement to
+// the end.
 // Placement by placement is left out where the teeth were not taken or its
 // own storage would pass the budget. Nothing when a search's storage cannot
 // be had, nor the transform used: then the rest is searched cell by cell.
 std::optional<Placement> search_without_patterns(const Matrix& lock, const Matrix& key, Orientation turn,
                                                  const Teeth& teeth, LastOffsets last, SharedLock& shared,
                                                  TransformUse use, bool placements_fit, Spent& spent) {
-  // No budget but the transform's limit; a quarter of the largest, so that
-  // what it adds up to cannot overflow.
+  // To the end: a quarter of the largest budget, so that what it adds up to
+  // cannot overflow.
   constexpr int64_t no_budget = INT64_MAX / 4;
   const int64_t transform_at = transform_limit(lock, use, shared);
   if (spent.report) spent.report->transform_limit = transform_at;
-  auto by_placements = [&](int64_t work_limit) {
-    const std::optional<Searched> searched = search_by_placements(lock, teeth, last, no_budget, work_limit);
+  auto by_placements = [&](int64_t budget, int64_t work_limit) {
+    const std::optional<Searched> searched = search_by_placements(lock, teeth, last, budget, work_limit);
     if (searched) spend_searched(spent, *searched);
     return searched;
   };
   int64_t next_down = 0;
   if (placements_fit && use != TransformUse::at_once) {
-    const std::optional<Searched> searched = by_placements(transform_at - std::min(transform_at, spent.work));
+    const int64_t budget = use == TransformUse::never
+                               ? no_budget
+                               : placement_budget(lock.rows, static_cast<int64_t>(words_for(lock.cols)));
+    const std::optional<Searched> searched =
+        by_placements(budget, transform_at - std::min(transform_at, spent.work));
     if (!searched) return std::nullopt;
     if (settled(*searched, last)) return answered(spent, SearchKind::placements, placement_of(searched->fit));
     next_down = searched->next_down;
@@ -222,7 +227,7 @@ std::optional<Placement> search_without_patterns(const Matrix& lock, const Matri
   }
   if (!placements_fit) return std::nullopt;
   note_handover(spent, SearchKind::transform, SearchKind::placements, 0, 0);
-  const std::optional<Searched> rest = by_placements(INT64_MAX);
+  const std::optional<Searched> rest = by_placements(no_budget, INT64_MAX);
   if (!rest) return std::nullopt;
   return answered(spent, SearchKind::placements, placement_of(rest->fit));
 }

@@ -90,14 +90,15 @@ std::size_t count_runs(const uint64_t* mask, std::size_t words) {
 }
 
 // The nonzero bytes of a mask of `words` words: each byte's bits folded
-// into its lowest.
+// into its lowest, and the eight added up by one multiply into the top byte.
 std::size_t count_bytes(const uint64_t* mask, std::size_t words) {
+  constexpr uint64_t lowest_bits = 0x0101010101010101;
   std::size_t bytes = 0;
   for (std::size_t w = 0; w < words; ++w) {
     uint64_t folded = mask[w] | mask[w] >> 4;
     folded |= folded >> 2;
     folded |= folded >> 1;
-    bytes += static_cast<std::size_t>(std::popcount(folded & 0x0101010101010101));
+    bytes += static_cast<std::size_t>((folded & lowest_bits) * lowest_bits >> 56);
   }
   return bytes;
 }
@@ -225,19 +226,16 @@ void find_bytes(const Teeth& teeth, Patterns& patterns, Pattern& pattern) {
   }
 }
 
-// Pattern `index`, whose first member is member `first`, its bytes from
-// byte `first_byte` and its runs of teeth from run `first_run` on. (The
-// list is zeroed storage: every field is set here or in
+// Pattern `index`, whose first member is member `first`. (The list is
+// zeroed storage: every field is set here, in find_patterns or in
 // find_runs_and_reversed and find_bytes.)
 void describe_pattern(const Teeth& teeth, Patterns& patterns, uint32_t row, std::size_t index,
-                      std::size_t first, std::size_t first_byte, std::size_t first_run) {
+                      std::size_t first) {
   const std::size_t words = teeth.words_per_row;
   Pattern& pattern = patterns.list[index];
   pattern.mask = &teeth.masks[row * words];
   pattern.first_member = static_cast<uint32_t>(first);
   pattern.member_end = static_cast<uint32_t>(first + 1);
-  pattern.first_byte = static_cast<uint32_t>(first_byte);
-  pattern.first_run = static_cast<uint32_t>(first_run);
   pattern.first_word = teeth.first_word[row];
   pattern.end_word = teeth.end_word[row];
   pattern.reversed_at = static_cast<uint32_t>(index * words);
@@ -283,25 +281,28 @@ PatternsFound find_patterns(const Teeth& teeth, Patterns& patterns, int64_t stor
     return PatternsFound::past_budget;
   }
   if (!make_pattern_storage(teeth, patterns, sizes.bytes)) return PatternsFound::refused;
-  std::size_t made = 0, bytes = 0, runs = 0;
+  std::size_t made = 0;
   for (std::size_t i = 0; i < teeth.count; ++i) {
-    if (i > 0 && same_mask(&teeth.masks[members[i] * words], patterns.list[made - 1].mask, words)) {
+    if (i > 0 && same_mask(&teeth.masks[members[i] * words], patterns.list[made - 1].mask, words))
       patterns.list[made - 1].member_end = static_cast<uint32_t>(i + 1);
-    } else {
-      describe_pattern(teeth, patterns, members[i], made, i, bytes, runs);
-      bytes += count_bytes(patterns.list[made].mask, words);
-      runs += count_runs(patterns.list[made++].mask, words);
-    }
+    else
+      describe_pattern(teeth, patterns, members[i], made++, i);
   }
-  make_run_tables(patterns, runs, storage_left);
+  make_run_tables(patterns, sizes.runs, storage_left);
+  // Each pattern's bytes and runs from where those before it end.
+  std::size_t bytes = 0, runs = 0;
   for (std::size_t index = 0; index < patterns.count; ++index) {
-    find_runs_and_reversed(teeth, patterns, patterns.list[index]);
-    find_bytes(teeth, patterns, patterns.list[index]);
+    Pattern& pattern = patterns.list[index];
+    pattern.first_byte = static_cast<uint32_t>(bytes);
+    pattern.first_run = static_cast<uint32_t>(runs);
+    find_runs_and_reversed(teeth, patterns, pattern);
+    find_bytes(teeth, patterns, pattern);
+    bytes += pattern.byte_count;
+    runs += pattern.run_count;
   }
-  // Each pattern's bytes and runs counted, its columns walked, its bytes
-  // looked at.
+  // Each pattern's columns walked, its bytes looked at.
   patterns.steps +=
-      static_cast<int64_t>(patterns.count) * (teeth.width + 1 + 11 * static_cast<int64_t>(words));
+      static_cast<int64_t>(patterns.count) * (teeth.width + 1 + 10 * static_cast<int64_t>(words));
   find_row_runs(patterns);
   // Patterns in the order of their top key rows, so that a lock row meets
   // the row offsets it lies under in turn, not scattered over the ring.

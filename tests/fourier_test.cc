@@ -8,9 +8,12 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "console/threads.h"
 
 namespace {
 
@@ -239,6 +242,66 @@ TEST(Fourier, CorrelationAgainstItsSum) {
           }
       }
     }
+}
+
+// One forward transform made by four threads, each taking blocks of rows,
+// then of columns, that the others did not take: the same bits as one
+// thread's, and every block done.
+struct Taker {
+  const FourierGrid* plans;
+  const GridSource* source;
+  int64_t rows;
+  SpectrumRows spectrum;
+  SharedBlocks* blocks;
+  bool columns;
+};
+
+void take_blocks(void* context) {
+  const Taker& t = *static_cast<const Taker*>(context);
+  FourierScratch scratch = *make_fourier_scratch(*t.plans);
+  if (t.columns)
+    forward_columns(*t.plans, t.spectrum, scratch, t.blocks);
+  else
+    forward_rows(*t.plans, fill_grid, t.source, t.rows, t.spectrum, scratch, t.blocks);
+}
+
+TEST(Fourier, BlocksTakenByFourThreadsGiveOneThreadsBits) {
+  std::mt19937 random(21);
+  struct Case {
+    int64_t rows, cols;
+  };
+  for (const Case c : {Case{3000, 64}, Case{300, 2000}}) {
+    const Grid grid = random_grid(c.rows, c.cols, random);
+    const GridSource source = {&grid};
+    const FourierGrid plans = *make_fourier_grid(c.rows, c.cols);
+    FourierScratch scratch = *make_fourier_scratch(plans);
+    std::vector<double> alone(spectrum_doubles(plans, plans.rows));
+    forward_rows(plans, fill_grid, &source, c.rows, whole_spectrum(plans, alone.data()), scratch);
+    forward_columns(plans, whole_spectrum(plans, alone.data()), scratch);
+
+    std::vector<double> shared(alone.size());
+    SharedBlocks row_blocks, column_blocks;
+    for (bool columns : {false, true}) {
+      Taker takers[4];
+      Worker workers[4];
+      for (int i = 0; i < 4; ++i) {
+        takers[i] = {&plans,
+                     &source,
+                     c.rows,
+                     whole_spectrum(plans, shared.data()),
+                     columns ? &column_blocks : &row_blocks,
+                     columns};
+        ASSERT_TRUE(start_worker(workers[i], take_blocks, &takers[i]));
+      }
+      for (Worker& worker : workers) join_worker(worker);
+    }
+    EXPECT_EQ(row_blocks.done.load(), forward_row_blocks(scratch, c.rows)) << c.rows << "x" << c.cols;
+    EXPECT_EQ(column_blocks.done.load(), column_block_count(plans)) << c.rows << "x" << c.cols;
+    EXPECT_GT(forward_row_blocks(scratch, c.rows) + column_block_count(plans), 8) << c.rows << "x" << c.cols;
+    EXPECT_TRUE(std::equal(alone.begin(), alone.end(), shared.begin(),
+                           [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }))
+        << c.rows << "x" << c.cols << ": the spectra differ";
+  }
 }
 
 }  // namespace

@@ -111,23 +111,50 @@ std::size_t fourier_scratch_doubles(int64_t rows, int64_t cols) {
   return 4 * (scratch_part(rows, cols) + spectrum_pad);
 }
 
-std::optional<FourierScratch> make_fourier_scratch(const FourierGrid& grid) {
+std::optional<FourierScratch> make_fourier_scratch(int64_t rows, int64_t cols) {
   FourierScratch scratch;
-  scratch.row_pairs = row_pairs_of(grid.cols);
-  const std::size_t part = scratch_part(grid.rows, grid.cols);
-  scratch.buffers = zeroed_storage<double>(fourier_scratch_doubles(grid.rows, grid.cols));
+  scratch.row_pairs = row_pairs_of(cols);
+  const std::size_t part = scratch_part(rows, cols);
+  scratch.buffers = zeroed_storage<double>(fourier_scratch_doubles(rows, cols));
   if (!scratch.buffers) return std::nullopt;
   for (std::size_t i = 0; i < 4; ++i) scratch.parts[i] = scratch.buffers.get() + i * (part + spectrum_pad);
   return scratch;
 }
 
+std::optional<FourierScratch> make_fourier_scratch(const FourierGrid& grid) {
+  return make_fourier_scratch(grid.rows, grid.cols);
+}
+
+namespace {
+
+// The block to take after `taken`: the next one, or with `blocks`, the next
+// that no other taker took.
+int64_t next_block(SharedBlocks* blocks, int64_t taken) {
+  return blocks ? blocks->next.fetch_add(1, std::memory_order_relaxed) : taken + 1;
+}
+
+void block_done(SharedBlocks* blocks) {
+  if (blocks) blocks->done.fetch_add(1, std::memory_order_release);
+}
+
+}  // namespace
+
+int64_t forward_row_blocks(const FourierScratch& scratch, int64_t filled_rows) {
+  const int64_t block_rows = 2 * static_cast<int64_t>(scratch.row_pairs);
+  return (filled_rows + block_rows - 1) / block_rows;
+}
+
+int64_t column_block_count(const FourierGrid& grid) { return column_blocks(grid); }
+
 void forward_rows(const FourierGrid& grid, RowSource fill, const void* source, int64_t filled_rows,
-                  const SpectrumRows& to, FourierScratch& scratch) {
+                  const SpectrumRows& to, FourierScratch& scratch, SharedBlocks* blocks) {
   assert(filled_rows >= 0 && filled_rows <= grid.rows && to.first == 0 && filled_rows <= to.count);
   const std::size_t cols = static_cast<std::size_t>(grid.cols);
   const int64_t held = std::min(to.count, grid.rows);
   const int64_t block_rows = 2 * static_cast<int64_t>(scratch.row_pairs);
-  for (int64_t first = 0; first < filled_rows; first += block_rows) {
+  const int64_t row_blocks = forward_row_blocks(scratch, filled_rows);
+  for (int64_t taken = next_block(blocks, -1); taken < row_blocks; taken = next_block(blocks, taken)) {
+    const int64_t first = taken * block_rows;
     const int64_t count = std::min(block_rows, filled_rows - first);
     const std::size_t pairs = static_cast<std::size_t>(count + 1) / 2;
     const Parts z = scratch_parts(scratch, 0);
@@ -156,16 +183,19 @@ void forward_rows(const FourierGrid& grid, RowSource fill, const void* source, i
         }
       }
     }
+    block_done(blocks);
   }
 }
 
-void forward_columns(const FourierGrid& grid, const SpectrumRows& whole, FourierScratch& scratch) {
+void forward_columns(const FourierGrid& grid, const SpectrumRows& whole, FourierScratch& scratch,
+                     SharedBlocks* blocks) {
   assert(whole.first == 0 && whole.count == grid.rows);
-  for (int64_t i = 0; i < column_blocks(grid); ++i) {
+  for (int64_t i = next_block(blocks, -1); i < column_blocks(grid); i = next_block(blocks, i)) {
     const ColumnBlock block = column_block(grid, whole, i);
     keep_in_block(block, grid.rows,
                   transform_block(grid.column_plan, block.width, block.values, column_spare(scratch)),
                   column_spare(scratch));
+    block_done(blocks);
   }
 }
 

@@ -4,6 +4,7 @@
 // teeth through.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -90,8 +91,10 @@ struct FourierScratch {
   double* parts[4] = {};  // real and imaginary parts, twice over, of a block of rows or of columns
 };
 
-// Nothing when the storage cannot be had.
+// Nothing when the storage cannot be had. The same for a grid of rows x
+// cols (both of fourier_size) whose plans are not made yet.
 std::optional<FourierScratch> make_fourier_scratch(const FourierGrid& grid);
+std::optional<FourierScratch> make_fourier_scratch(int64_t rows, int64_t cols);
 // Doubles of the scratch of a grid of rows x cols (both of fourier_size):
 // four parts, each of a block of rows or of columns, whichever is the more.
 std::size_t fourier_scratch_doubles(int64_t rows, int64_t cols);
@@ -123,9 +126,23 @@ using RowSource = void (*)(const void* source, int64_t first, int64_t count, con
 // transforms each column of a whole spectrum. The two give the grid's
 // spectrum: value [u][v] is the sum over cells [r][c] of
 // cell * e^(-2 pi i (u r / rows + v c / cols)).
+//
+// Given `blocks`, each takes the blocks of rows or of columns that no other
+// taker of the same `blocks` took, so that several threads, each with a
+// scratch of its own, make one transform together; it counts each block
+// done once written, and the transform is whole once `done` reaches
+// forward_row_blocks, or column_block_count, with every taker's writes
+// seen by the thread that reads `done` so (acquire).
+struct SharedBlocks {
+  std::atomic<int64_t> next{0};
+  std::atomic<int64_t> done{0};
+};
 void forward_rows(const FourierGrid& grid, RowSource fill, const void* source, int64_t filled_rows,
-                  const SpectrumRows& to, FourierScratch& scratch);
-void forward_columns(const FourierGrid& grid, const SpectrumRows& whole, FourierScratch& scratch);
+                  const SpectrumRows& to, FourierScratch& scratch, SharedBlocks* blocks = nullptr);
+void forward_columns(const FourierGrid& grid, const SpectrumRows& whole, FourierScratch& scratch,
+                     SharedBlocks* blocks = nullptr);
+int64_t forward_row_blocks(const FourierScratch& scratch, int64_t filled_rows);
+int64_t column_block_count(const FourierGrid& grid);
 
 // The correlation by columns: each column of `from`, a grid's rows 0 ..
 // from_rows - 1 transformed by forward_rows (the grid is 0 below), is

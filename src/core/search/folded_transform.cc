@@ -144,11 +144,10 @@ bool take_folded_row(void* taker, int64_t row, const double* values, std::size_t
 }  // namespace
 
 std::optional<Placement> search_folded(const Matrix& lock, const Matrix& key, Orientation turn, int64_t start,
-                                       SharedLock& shared, int64_t& steps) {
+                                       SharedLock& shared, FourierScratch& scratch, int64_t& steps) {
   const FourierGrid& grid = shared.grid;
   Storage<double> spectrum = zeroed_storage<double>(spectrum_doubles(grid, grid.rows));
-  std::optional<FourierScratch> scratch = make_fourier_scratch(grid);
-  if (!spectrum || !scratch) return std::nullopt;
+  if (!spectrum) return std::nullopt;
   const int64_t key_rows = turned_rows(key, turn), key_cols = turned_cols(key, turn);
   const FoldedCells teeth = {.matrix = &key,
                              .turn = turn,
@@ -158,8 +157,8 @@ std::optional<Placement> search_folded(const Matrix& lock, const Matrix& key, Or
                              .grid_cols = grid.cols};
   const SpectrumRows whole = whole_spectrum(grid, spectrum.get());
   const int64_t filled = std::min(grid.rows, (key_rows - 1) * lock.cols + key_cols);
-  forward_rows(grid, fill_folded, &teeth, filled, whole, *scratch);
-  correlate_columns(grid, whole, filled, whole_spectrum(grid, shared.spectrum.get()), whole, *scratch);
+  forward_rows(grid, fill_folded, &teeth, filled, whole, scratch);
+  correlate_columns(grid, whole, filled, whole_spectrum(grid, shared.spectrum.get()), whole, scratch);
   FirstFoldedFit fit = {.row_length = lock.cols,
                         .grid_rows = grid.rows,
                         .grid_cols = grid.cols,
@@ -167,7 +166,7 @@ std::optional<Placement> search_folded(const Matrix& lock, const Matrix& key, Or
                         .last_index = (lock.rows - key_rows) * int64_t{lock.cols} + lock.cols - key_cols,
                         .last_right = lock.cols - key_cols,
                         .below = 0.5 * static_cast<double>(grid.rows) * static_cast<double>(grid.cols)};
-  inverse_rows(grid, whole, 0, std::min(grid.rows, fit.last_index + 1), take_folded_row, &fit, *scratch);
+  inverse_rows(grid, whole, 0, std::min(grid.rows, fit.last_index + 1), take_folded_row, &fit, scratch);
   steps += (key_rows - 1) * int64_t{lock.cols} + key_cols + fit.steps;
   if (fit.found == INT64_MAX) return Placement{};
   return Placement{.right = static_cast<int32_t>(fit.found % lock.cols),

@@ -31,7 +31,8 @@ struct FoldedCells {
 void fill_folded(const void* source, int64_t first, int64_t count, const RowPlaces& places);
 
 // search_by_transform on the folded grid of the lock's transform in
-// `shared`, made already: every grid row in and out. Adds to `steps` the
-// trips of its loops over the cells and the values taken.
+// `shared`, made already, with the search's scratch: every grid row in and
+// out. Adds to `steps` the trips of its loops over the cells and the values
+// taken.
 std::optional<Placement> search_folded(const Matrix& lock, const Matrix& key, Orientation turn, int64_t start,
-                                       SharedLock& shared, int64_t& steps);
+                                       SharedLock& shared, FourierScratch& scratch, int64_t& steps);

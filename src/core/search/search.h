@@ -27,21 +27,30 @@ Placement find_placement(const Matrix& lock, const Matrix& key);
 
 // What the searches of one lock in the key's four orientations share: the
 // transform of the lock's solid cells (search_by_transform.h), made once by
-// the first search that needs it, on whichever thread it runs, while the
-// others wait for it; released with the SharedLock.
+// the first search that needs it, on whichever thread it runs; the searches
+// that need it meanwhile take blocks of its rows and then of its columns
+// (each with a scratch of its own), and wait for the rest. Released with
+// the SharedLock.
 //
 // The wait is on an atomic, not a std::mutex: std::mutex::lock reaches the
 // C++ runtime (to throw when the lock fails), which keyfit does without.
 struct SharedLock {
-  // not_tried, then making while the first search makes the transform, then
-  // tried; the members below are written while making and only read once
-  // tried.
-  enum State { not_tried, making, tried };
+  // not_tried; laying_out while the first search takes the grid and the
+  // spectrum's storage; rows and columns while the blocks of each are
+  // taken; tried. The grid, the spectrum and the rows' source are written
+  // before rows and only read from then; `made` and solid_cells are read
+  // once tried.
+  enum State { not_tried, laying_out, rows, columns, tried };
   std::atomic<int> state{not_tried};
   bool made = false;  // the transform was made: its storage could be had
   FourierGrid grid;
   Storage<double> spectrum;
   int64_t solid_cells = 0;
+  // The lock's cells as the row transform takes them, while rows.
+  RowSource fill = nullptr;
+  const void* source = nullptr;
+  int64_t filled_rows = 0;
+  SharedBlocks row_blocks, column_blocks;
 };
 
 // find_placement for the key turned by `turn`, from the key as entered: the

@@ -135,43 +135,78 @@ int64_t count_teeth(const Matrix& key) {
   return teeth;
 }
 
-bool make_lock_transform(const Matrix& lock, SharedLock& shared) {
+// Waits, giving way to other threads, until the lock's transform is past
+// `state`.
+void wait_past(const SharedLock& shared, int state) {
+  while (shared.state.load(std::memory_order_acquire) == state) std::this_thread::yield();
+}
+
+// The blocks of the rows, then of the columns, of the lock's transform that
+// no other search took, for a search that needs the transform while it is
+// made, with its own scratch.
+void help_make_lock_transform(SharedLock& shared, FourierScratch& scratch) {
+  wait_past(shared, SharedLock::laying_out);
+  if (shared.state.load(std::memory_order_acquire) == SharedLock::tried) return;
+  const SpectrumRows whole = whole_spectrum(shared.grid, shared.spectrum.get());
+  if (shared.state.load(std::memory_order_acquire) == SharedLock::rows)
+    forward_rows(shared.grid, shared.fill, shared.source, shared.filled_rows, whole, scratch,
+                 &shared.row_blocks);
+  wait_past(shared, SharedLock::rows);
+  if (shared.state.load(std::memory_order_acquire) == SharedLock::columns)
+    forward_columns(shared.grid, whole, scratch, &shared.column_blocks);
+}
+
+// Lays out the lock's transform in `shared`, and takes blocks of it with
+// whichever searches come to help, until every block is done.
+bool make_lock_transform(const Matrix& lock, SharedLock& shared, FourierScratch& scratch) {
   const GridSides sides = transform_sides(lock.rows, lock.cols);
   std::optional<FourierGrid> grid = make_fourier_grid(sides.rows, sides.cols);
   if (!grid) return false;
   Storage<double> spectrum = zeroed_storage<double>(spectrum_doubles(*grid, grid->rows));
-  std::optional<FourierScratch> scratch = make_fourier_scratch(*grid);
-  if (!spectrum || !scratch) return false;
-  const SpectrumRows whole = whole_spectrum(*grid, spectrum.get());
-  if (sides.folded) {
-    const FoldedCells cells = {.matrix = &lock,
-                               .turn = Orientation::as_entered,
-                               .teeth = false,
-                               .row_length = lock.cols,
-                               .grid_rows = grid->rows,
-                               .grid_cols = grid->cols};
-    forward_rows(*grid, fill_folded, &cells, std::min<int64_t>(grid->rows, int64_t{lock.rows} * lock.cols),
-                 whole, *scratch);
-  } else {
-    forward_rows(*grid, fill_solid, &lock, lock.rows, whole, *scratch);
-  }
-  forward_columns(*grid, whole, *scratch);
+  if (!spectrum) return false;
   shared.grid = std::move(*grid);
   shared.spectrum = std::move(spectrum);
+  const FourierGrid& laid = shared.grid;
+  const SpectrumRows whole = whole_spectrum(laid, shared.spectrum.get());
+  // On this search's stack, read by the others only while rows.
+  const FoldedCells cells = {.matrix = &lock,
+                             .turn = Orientation::as_entered,
+                             .teeth = false,
+                             .row_length = lock.cols,
+                             .grid_rows = laid.rows,
+                             .grid_cols = laid.cols};
+  if (sides.folded) {
+    shared.fill = fill_folded;
+    shared.source = &cells;
+    shared.filled_rows = std::min<int64_t>(laid.rows, int64_t{lock.rows} * lock.cols);
+  } else {
+    shared.fill = fill_solid;
+    shared.source = &lock;
+    shared.filled_rows = lock.rows;
+  }
+  shared.state.store(SharedLock::rows, std::memory_order_release);
+  forward_rows(laid, shared.fill, shared.source, shared.filled_rows, whole, scratch, &shared.row_blocks);
+  const int64_t row_blocks = forward_row_blocks(scratch, shared.filled_rows);
+  while (shared.row_blocks.done.load(std::memory_order_acquire) < row_blocks) std::this_thread::yield();
+  shared.state.store(SharedLock::columns, std::memory_order_release);
+  forward_columns(laid, whole, scratch, &shared.column_blocks);
+  const int64_t column_blocks = column_block_count(laid);
+  while (shared.column_blocks.done.load(std::memory_order_acquire) < column_blocks) std::this_thread::yield();
   shared.solid_cells = count_solid(lock);
   return true;
 }
 
-// Makes the lock's transform in `shared` unless some search did already;
-// the others wait for it meanwhile, giving way to other threads. Whether it
-// is there.
-bool have_lock_transform(const Matrix& lock, SharedLock& shared) {
+// Makes the lock's transform in `shared`, with the search's scratch,
+// unless some search did already; a search that comes while it is made
+// helps make it, then waits for the rest. Whether it is there.
+bool have_lock_transform(const Matrix& lock, SharedLock& shared, FourierScratch& scratch) {
   int expected = SharedLock::not_tried;
-  if (!shared.state.compare_exchange_strong(expected, SharedLock::making, std::memory_order_acquire)) {
+  if (!shared.state.compare_exchange_strong(expected, SharedLock::laying_out, std::memory_order_acquire)) {
+    help_make_lock_transform(shared, scratch);
     while (shared.state.load(std::memory_order_acquire) != SharedLock::tried) std::this_thread::yield();
     return shared.made;
   }
-  shared.made = make_lock_transform(lock, shared);
+  shared.made = make_lock_transform(lock, shared, scratch);
   shared.state.store(SharedLock::tried, std::memory_order_release);
   return shared.made;
 }
@@ -248,23 +283,25 @@ std::optional<Placement> search_within(const Matrix& lock, const Matrix& key, Or
   // The lock's cells, counted and filled in, when this search makes its
   // transform.
   if (!lock_transform_made(shared)) steps += 2 * int64_t{lock.rows} * lock.cols;
-  if (!have_lock_transform(lock, shared)) return std::nullopt;
+  // One scratch for the search, taken first: it makes the lock's transform
+  // (or helps to), then the call.
+  const GridSides sides = transform_sides(lock.rows, lock.cols);
+  std::optional<FourierScratch> scratch = make_fourier_scratch(sides.rows, sides.cols);
+  if (!scratch || !have_lock_transform(lock, shared, *scratch)) return std::nullopt;
   const FourierGrid& grid = shared.grid;
   // Refused once a count may move by 1/4: short of that, a fit (a count of
   // 0) and a clash (1 or more) each keep more than 1/4 from the threshold,
   // 1/2.
   if (bound_scale * transform_rounding_bound(grid.rows, grid.cols, teeth, shared.solid_cells) >= 0.25)
     return std::nullopt;
-  if (transform_sides(lock.rows, lock.cols).folded)
-    return search_folded(lock, key, turn, start, shared, steps);
+  if (sides.folded) return search_folded(lock, key, turn, start, shared, *scratch, steps);
 
   // The key's rows 0 .. h - 1 in, row offsets start .. last_down out, in one
   // spectrum of as many rows as the more of the two.
   const int64_t key_rows = turned_rows(key, turn);
   const int64_t held = std::max(key_rows, last_down + 1 - start);
   Storage<double> spectrum = zeroed_storage<double>(spectrum_doubles(grid, held));
-  std::optional<FourierScratch> scratch = make_fourier_scratch(grid);
-  if (!spectrum || !scratch) return std::nullopt;
+  if (!spectrum) return std::nullopt;
   const TurnedKey turned = {.key = &key, .turn = turn};
   const SpectrumRows teeth_rows = {.values = spectrum.get(), .first = 0, .count = held};
   const SpectrumRows offset_rows = {.values = spectrum.get(), .first = start, .count = held};

@@ -99,6 +99,18 @@ inline std::string fault_in(const SearchReport& report, const Documented& doc, c
     return "work " + std::to_string(report.work) + " below the steps " + std::to_string(report.steps);
   if (strategy.bounded && report.steps > doc.steps_bound)
     return "steps " + std::to_string(report.steps) + " past the bound " + std::to_string(doc.steps_bound);
+  // The row search's own bound, from the first row offset with its own
+  // methods, holds its work where it searches to the end: the bound that
+  // sends a search to the transform at once is never below it.
+  if (strategy.tuning.budget == 0 && strategy.tuning.method == RowMethod::chosen &&
+      report.answered_by == SearchKind::row_offsets)
+    for (std::size_t i = 0; i < report.handover_count; ++i) {
+      const Handover& h = report.handovers[i];
+      if (h.to != SearchKind::row_offsets || h.next_down != 0) continue;
+      if (report.work - h.work > report.row_offsets_bound)
+        return "the row search's work " + std::to_string(report.work - h.work) + " past its bound " +
+               std::to_string(report.row_offsets_bound);
+    }
   const bool limited = strategy.tuning.transform == TransformUse::chosen ||
                        strategy.tuning.transform == TransformUse::at_limit;
   if (!limited || report.answered_by == SearchKind::none) return "";

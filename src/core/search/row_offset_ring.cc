@@ -68,7 +68,7 @@ RowMethod choose_method(RowSearch& search, const Pattern& pattern, std::size_t l
   const DilationCosts costs = dilation_costs(search, pattern);
   const int64_t cheapest = std::min({costs.by_cells, costs.by_table, costs.by_runs});
   const int64_t limit = (cheapest + static_cast<int64_t>(live) * search.span_words) /
-                        (pattern.end_word - pattern.first_word + 1);
+                        (pattern.end_word - pattern.first_word + test_cost);
   int64_t open_total = limit < open_count_floor ? limit + 1 : 0;
   int64_t words_read = 0;
   for (std::size_t i = 0; i < live && open_total <= limit; ++i)

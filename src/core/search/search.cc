@@ -99,35 +99,53 @@ int64_t row_offsets_cost(const Teeth& teeth, const Patterns& patterns, LastOffse
 // row offset, at most m P for a pattern of m key rows over P row offsets;
 // each key row laid one by one ORed into each row offset, each run laid as
 // a window taking in each lock row and giving each row offset its OR; and
-// each lock row's table and what it costs whatever is open.
+// what each lock row costs whatever is open: its packing, the walk of the
+// patterns, of the key rows laid one by one and of the windows, and its
+// table where some pattern's dilation by the table can cost no more than
+// by its runs of teeth (with its share of the table).
 int64_t row_offsets_bound(const Teeth& teeth, const Patterns& patterns, LastOffsets last, int64_t lock_cols,
-                          int32_t lock_rows, int64_t start, RowRuns runs, Spent& spent) {
+                          int32_t lock_rows, int64_t start, const SearchChoices& choices, Spent& spent) {
+  const RowRuns runs = choices.runs;
   const int64_t span_words = static_cast<int64_t>(words_for(last.right + 1));
   const int64_t words = row_words(span_words, static_cast<int64_t>(teeth.words_per_row));
   const int64_t row_offsets = last.down + 1 - start, rows = lock_rows - start;
-  int64_t dilations = 0;
+  int64_t dilations = 0, laid_rows = 0, windows = 0, laying_windows = 0;
+  bool table = !patterns.run_start || choices.method == RowMethod::byte_table;
+  const int64_t table_share = table_entries * words / static_cast<int64_t>(patterns.count);
   for (std::size_t index = 0; index < patterns.count; ++index) {
     const Pattern& pattern = patterns.list[index];
+    // The cheapest dilation as the row search chooses it, the table with
+    // its share (by the solid cells only when it costs no more).
     const int64_t dilation =
-        span_words + std::min(static_cast<int64_t>(pattern.byte_count) * (span_words + 1),
+        span_words + std::min(static_cast<int64_t>(pattern.byte_count) * (span_words + 1) + table_share,
                               pattern.run_steps * (2 * words + span_words + call_cost));
     const int64_t members = static_cast<int64_t>(pattern.member_end - pattern.first_member);
     dilations += dilation * (members > rows / row_offsets ? rows : std::min(rows, members * row_offsets));
-  }
-  int64_t laid_rows = 0, windows = 0;
-  for (std::size_t m = 0; m < teeth.count; ++m) {
-    const int64_t length = patterns.row_run_length[m];
-    if (laid_as_window(length, runs))
+    table = table || static_cast<int64_t>(pattern.byte_count) * span_words + table_share <=
+                         pattern.run_steps * (words + call_cost);
+    // A window takes in each lock row its pattern's dilation, its block's
+    // ORs and the suffix ORs of a full block.
+    for (std::size_t m = pattern.first_member; m < pattern.member_end; ++m) {
+      const int64_t length = patterns.row_run_length[m];
+      if (!laid_as_window(length, runs)) {
+        laid_rows += length;
+        continue;
+      }
       ++windows;
-    else
-      laid_rows += length;
+      laying_windows += dilation + (window_update_cost + clash_update_cost + 3) * span_words;
+    }
   }
   spend(spent, static_cast<int64_t>(patterns.count + teeth.count));
-  const int64_t each_lock_row = table_entries * words + 2 * lock_cols +
-                                3 * static_cast<int64_t>(teeth.count) +
-                                windows * (window_update_cost + clash_update_cost + 2) * span_words;
+  // Packed and compared, its solid cells listed, a row offset opened and
+  // one looked at for a fit: a word operation a cell, four a word of the
+  // packed row and two a word of a row offset's mask.
+  const int64_t each_lock_row =
+      (table ? table_entries * words : 0) + 2 * lock_cols + 4 * words + 2 * span_words +
+      3 * (static_cast<int64_t>(patterns.count) + laid_rows + windows) + laying_windows;
+  // Each key row laid one by one: its dilation ORed into the row offset,
+  // and the row offset's open column offsets counted to choose the method.
   return dilations + rows * each_lock_row +
-         row_offsets * laid_rows * (clash_update_cost * span_words + call_cost);
+         row_offsets * laid_rows * ((clash_update_cost + 1) * span_words + call_cost);
 }
 
 // The least the search placement by placement can cost: one row test a
@@ -333,7 +351,7 @@ Placement search_with_choices(const Matrix& lock, const Matrix& key, Orientation
   // work passes the limit, then the transform. Where the transform cannot
   // search, the rest is searched a row offset at a time.
   const int64_t row_bound =
-      row_offsets_bound(teeth, patterns, last, lock.cols, lock.rows, start, choices.runs, spent);
+      row_offsets_bound(teeth, patterns, last, lock.cols, lock.rows, start, choices, spent);
   if (report) report->row_offsets_bound = row_bound;
   const int64_t row_work = spent.work >= transform_at ? 0 : transform_at - spent.work;
   const bool at_once = row_work == 0 || (choices.transform == TransformUse::chosen && row_bound > row_work);

@@ -97,6 +97,13 @@ typedef double Pair;
 constexpr std::size_t pair_lanes = 1;
 #endif
 
+// Every helper over the value type is inlined, so that a wide register is
+// never passed to a function built for narrower ones; the compiler's warning
+// that such a call would change the ABI is off for that reason.
+#if defined(__x86_64__) && !defined(_WIN32) && defined(__GNUC__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
 template <typename T>
 [[gnu::always_inline]] inline T load(const double* at) {
   T value;
@@ -114,28 +121,28 @@ struct Complex {
 };
 
 template <typename T>
-Complex<T> operator+(Complex<T> a, Complex<T> b) {
+[[gnu::always_inline]] inline Complex<T> operator+(Complex<T> a, Complex<T> b) {
   return {a.re + b.re, a.im + b.im};
 }
 template <typename T>
-Complex<T> operator-(Complex<T> a, Complex<T> b) {
+[[gnu::always_inline]] inline Complex<T> operator-(Complex<T> a, Complex<T> b) {
   return {a.re - b.re, a.im - b.im};
 }
 template <typename T>
-Complex<T> scaled(Complex<T> a, double by) {
+[[gnu::always_inline]] inline Complex<T> scaled(Complex<T> a, double by) {
   return {a.re * by, a.im * by};
 }
 // i a and -i a.
 template <typename T>
-Complex<T> times_i(Complex<T> a) {
+[[gnu::always_inline]] inline Complex<T> times_i(Complex<T> a) {
   return {-a.im, a.re};
 }
 template <typename T>
-Complex<T> times_minus_i(Complex<T> a) {
+[[gnu::always_inline]] inline Complex<T> times_minus_i(Complex<T> a) {
   return {a.im, -a.re};
 }
 template <typename T>
-Complex<T> turned(Complex<T> a, double wr, double wi) {
+[[gnu::always_inline]] inline Complex<T> turned(Complex<T> a, double wr, double wi) {
   return {a.re * wr - a.im * wi, a.re * wi + a.im * wr};
 }
 
@@ -214,9 +221,12 @@ template <int P, bool Turned, typename T>
   }
 }
 
-template <int P, bool Turned>
-void butterflies(const Butterfly<P>& b, std::size_t width) {
+// Wide values first, `lanes` at a time, then pairs, then one at a time.
+template <int P, bool Turned, typename Wide, std::size_t lanes>
+[[gnu::always_inline]] inline void butterflies(const Butterfly<P>& b, std::size_t width) {
   std::size_t q = 0;
+  if constexpr (lanes > pair_lanes)
+    for (; q + lanes <= width; q += lanes) butterfly_at<P, Turned, Wide>(b, q);
   for (; q + pair_lanes <= width; q += pair_lanes) butterfly_at<P, Turned, Pair>(b, q);
   for (; q < width; ++q) butterfly_at<P, Turned, double>(b, q);
 }
@@ -225,8 +235,9 @@ void butterflies(const Butterfly<P>& b, std::size_t width) {
 // P-point transform, and output u, turned by twiddle j u, goes to P j + u.
 // `width` values lie side by side at each index. Butterfly 0 has no
 // twiddles to turn by.
-template <int P>
-void step(std::size_t m, std::size_t width, const double* tw_re, const double* tw_im, Parts in, Parts out) {
+template <int P, typename Wide, std::size_t lanes>
+[[gnu::always_inline]] inline void step(std::size_t m, std::size_t width, const double* tw_re,
+                                        const double* tw_im, Parts in, Parts out) {
   for (std::size_t j = 0; j < m; ++j) {
     Butterfly<P> b;
     for (std::size_t t = 0; t < P; ++t) {
@@ -240,19 +251,16 @@ void step(std::size_t m, std::size_t width, const double* tw_re, const double* t
       b.w_im[u] = tw_im[j * (P - 1) + u - 1];
     }
     if (j == 0) {
-      butterflies<P, false>(b, width);
+      butterflies<P, false, Wide, lanes>(b, width);
     } else {
-      butterflies<P, true>(b, width);
+      butterflies<P, true, Wide, lanes>(b, width);
     }
   }
 }
 
-}  // namespace
-
-// The plan's transform of `block` sequences side by side in `data`, with
-// `spare` of the same size to work in; gives where the result is, one of
-// the two.
-Parts transform_block(const FourierPlan& plan, std::size_t block, Parts data, Parts spare) {
+template <typename Wide, std::size_t lanes>
+[[gnu::always_inline]] inline Parts transform_steps(const FourierPlan& plan, std::size_t block, Parts data,
+                                                    Parts spare) {
   const std::size_t n = static_cast<std::size_t>(plan.length);
   std::size_t stride = 1;  // the product of the radices so far
   for (int i = 0; i < plan.step_count; ++i) {
@@ -262,18 +270,54 @@ Parts transform_block(const FourierPlan& plan, std::size_t block, Parts data, Pa
     const double* tw_re = plan.twiddles.get() + plan.twiddle_offset[i];
     const double* tw_im = tw_re + m * (p - 1);
     if (p == 4) {
-      step<4>(m, width, tw_re, tw_im, data, spare);
+      step<4, Wide, lanes>(m, width, tw_re, tw_im, data, spare);
     } else if (p == 2) {
-      step<2>(m, width, tw_re, tw_im, data, spare);
+      step<2, Wide, lanes>(m, width, tw_re, tw_im, data, spare);
     } else if (p == 3) {
-      step<3>(m, width, tw_re, tw_im, data, spare);
+      step<3, Wide, lanes>(m, width, tw_re, tw_im, data, spare);
     } else {
-      step<5>(m, width, tw_re, tw_im, data, spare);
+      step<5, Wide, lanes>(m, width, tw_re, tw_im, data, spare);
     }
     std::swap(data, spare);
     stride *= p;
   }
   return data;
+}
+
+Parts transform_pairs(const FourierPlan& plan, std::size_t block, Parts data, Parts spare) {
+  return transform_steps<Pair, pair_lanes>(plan, block, data, spare);
+}
+
+#if defined(__x86_64__) && !defined(_WIN32) && defined(__GNUC__)
+// Four doubles in one AVX register, on the processors that have them
+// (asked at each transform: the answer is the processor's, kept by the
+// compiler's runtime). The same additions and multiplications in the same
+// order as two at a time, and no fused multiply-add, so every value comes
+// out the same to the last bit. Not on Windows, whose compilers here do not
+// align the stack for these registers.
+typedef double Quad __attribute__((vector_size(32)));
+
+[[gnu::target("avx")]] Parts transform_quads(const FourierPlan& plan, std::size_t block, Parts data,
+                                             Parts spare) {
+  return transform_steps<Quad, 4>(plan, block, data, spare);
+}
+
+bool has_quads() { return __builtin_cpu_supports("avx"); }
+#else
+Parts transform_quads(const FourierPlan& plan, std::size_t block, Parts data, Parts spare) {
+  return transform_pairs(plan, block, data, spare);
+}
+
+bool has_quads() { return false; }
+#endif
+
+}  // namespace
+
+// The plan's transform of `block` sequences side by side in `data`, with
+// `spare` of the same size to work in; gives where the result is, one of
+// the two.
+Parts transform_block(const FourierPlan& plan, std::size_t block, Parts data, Parts spare) {
+  return has_quads() ? transform_quads(plan, block, data, spare) : transform_pairs(plan, block, data, spare);
 }
 
 // The radices of n, 4s first, then 2, 3s and 5s; and their twiddles: step i

@@ -25,6 +25,10 @@
 #include <cassert>
 #include <cstring>
 
+#if defined(__x86_64__) && !defined(_WIN32) && defined(__GNUC__)
+#include <cpuid.h>
+#endif
+
 namespace {
 
 constexpr double half_pi = 1.570796326794896619231321691639751442;
@@ -235,14 +239,18 @@ template <int P, bool Turned, typename Wide, std::size_t lanes>
 // P-point transform, and output u, turned by twiddle j u, goes to P j + u.
 // `width` values lie side by side at each index. Butterfly 0 has no
 // twiddles to turn by.
-template <int P, typename Wide, std::size_t lanes>
+// Inputs from index `filled` on are 0, read from `zeros` (of `width`
+// values) instead.
+template <int P, bool Pruned, typename Wide, std::size_t lanes>
 [[gnu::always_inline]] inline void step(std::size_t m, std::size_t width, const double* tw_re,
-                                        const double* tw_im, Parts in, Parts out) {
+                                        const double* tw_im, Parts in, std::size_t filled,
+                                        const double* zeros, Parts out) {
   for (std::size_t j = 0; j < m; ++j) {
     Butterfly<P> b;
     for (std::size_t t = 0; t < P; ++t) {
-      b.from_re[t] = in.re + (j + t * m) * width;
-      b.from_im[t] = in.im + (j + t * m) * width;
+      const bool zero = Pruned && j + t * m >= filled;
+      b.from_re[t] = zero ? zeros : in.re + (j + t * m) * width;
+      b.from_im[t] = zero ? zeros : in.im + (j + t * m) * width;
       b.to_re[t] = out.re + (P * j + t) * width;
       b.to_im[t] = out.im + (P * j + t) * width;
     }
@@ -258,10 +266,38 @@ template <int P, typename Wide, std::size_t lanes>
   }
 }
 
+template <bool Pruned, typename Wide, std::size_t lanes>
+[[gnu::always_inline]] inline void radix_step(std::size_t p, std::size_t m, std::size_t width,
+                                              const double* tw_re, const double* tw_im, Parts in,
+                                              std::size_t filled, const double* zeros, Parts out) {
+  if (p == 4) {
+    step<4, Pruned, Wide, lanes>(m, width, tw_re, tw_im, in, filled, zeros, out);
+  } else if (p == 2) {
+    step<2, Pruned, Wide, lanes>(m, width, tw_re, tw_im, in, filled, zeros, out);
+  } else if (p == 3) {
+    step<3, Pruned, Wide, lanes>(m, width, tw_re, tw_im, in, filled, zeros, out);
+  } else {
+    step<5, Pruned, Wide, lanes>(m, width, tw_re, tw_im, in, filled, zeros, out);
+  }
+}
+
+// The first step reads `source`, whose values from index `filled` on are 0
+// (and need not be there); the others work between `data` and `spare`.
+constexpr std::size_t largest_pruned_block = 16;
+
 template <typename Wide, std::size_t lanes>
-[[gnu::always_inline]] inline Parts transform_steps(const FourierPlan& plan, std::size_t block, Parts data,
-                                                    Parts spare) {
+[[gnu::always_inline]] inline Parts transform_steps(const FourierPlan& plan, std::size_t block, Parts source,
+                                                    std::size_t filled, Parts data, Parts spare) {
   const std::size_t n = static_cast<std::size_t>(plan.length);
+  if (plan.step_count == 0) {
+    // A length of 1: the transform is the values.
+    for (std::size_t b = 0; b < block; ++b) {
+      data.re[b] = filled == 0 ? 0 : source.re[b];
+      data.im[b] = filled == 0 ? 0 : source.im[b];
+    }
+    return data;
+  }
+  const double zeros[largest_pruned_block] = {};
   std::size_t stride = 1;  // the product of the radices so far
   for (int i = 0; i < plan.step_count; ++i) {
     const std::size_t p = static_cast<std::size_t>(plan.radix[i]);
@@ -269,14 +305,10 @@ template <typename Wide, std::size_t lanes>
     const std::size_t width = stride * block;
     const double* tw_re = plan.twiddles.get() + plan.twiddle_offset[i];
     const double* tw_im = tw_re + m * (p - 1);
-    if (p == 4) {
-      step<4, Wide, lanes>(m, width, tw_re, tw_im, data, spare);
-    } else if (p == 2) {
-      step<2, Wide, lanes>(m, width, tw_re, tw_im, data, spare);
-    } else if (p == 3) {
-      step<3, Wide, lanes>(m, width, tw_re, tw_im, data, spare);
+    if (i == 0) {
+      radix_step<true, Wide, lanes>(p, m, width, tw_re, tw_im, source, filled, zeros, spare);
     } else {
-      step<5, Wide, lanes>(m, width, tw_re, tw_im, data, spare);
+      radix_step<false, Wide, lanes>(p, m, width, tw_re, tw_im, data, n, zeros, spare);
     }
     std::swap(data, spare);
     stride *= p;
@@ -284,28 +316,40 @@ template <typename Wide, std::size_t lanes>
   return data;
 }
 
-Parts transform_pairs(const FourierPlan& plan, std::size_t block, Parts data, Parts spare) {
-  return transform_steps<Pair, pair_lanes>(plan, block, data, spare);
+Parts transform_pairs(const FourierPlan& plan, std::size_t block, Parts source, std::size_t filled,
+                      Parts data, Parts spare) {
+  return transform_steps<Pair, pair_lanes>(plan, block, source, filled, data, spare);
 }
 
 #if defined(__x86_64__) && !defined(_WIN32) && defined(__GNUC__)
 // Four doubles in one AVX register, on the processors that have them
-// (asked at each transform: the answer is the processor's, kept by the
-// compiler's runtime). The same additions and multiplications in the same
+// (asked once, when the plan is made, and kept in it). The same additions and multiplications in the same
 // order as two at a time, and no fused multiply-add, so every value comes
 // out the same to the last bit. Not on Windows, whose compilers here do not
 // align the stack for these registers.
 typedef double Quad __attribute__((vector_size(32)));
 
-[[gnu::target("avx")]] Parts transform_quads(const FourierPlan& plan, std::size_t block, Parts data,
-                                             Parts spare) {
-  return transform_steps<Quad, 4>(plan, block, data, spare);
+[[gnu::target("avx")]] Parts transform_quads(const FourierPlan& plan, std::size_t block, Parts source,
+                                             std::size_t filled, Parts data, Parts spare) {
+  return transform_steps<Quad, 4>(plan, block, source, filled, data, spare);
 }
 
-bool has_quads() { return __builtin_cpu_supports("avx"); }
+// Whether the processor has AVX and the system keeps its registers (the
+// processor's own answers, cpuid and xgetbv).
+bool has_quads() {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (__get_cpuid(1, &a, &b, &c, &d) == 0) return false;
+  constexpr unsigned kept_by_system = 1u << 27, avx = 1u << 28;
+  if ((c & kept_by_system) == 0 || (c & avx) == 0) return false;
+  unsigned low = 0, high = 0;
+  __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+  // The pair and the quad halves of the registers both kept.
+  return (low & 6u) == 6u;
+}
 #else
-Parts transform_quads(const FourierPlan& plan, std::size_t block, Parts data, Parts spare) {
-  return transform_pairs(plan, block, data, spare);
+Parts transform_quads(const FourierPlan& plan, std::size_t block, Parts source, std::size_t filled,
+                      Parts data, Parts spare) {
+  return transform_pairs(plan, block, source, filled, data, spare);
 }
 
 bool has_quads() { return false; }
@@ -317,7 +361,16 @@ bool has_quads() { return false; }
 // `spare` of the same size to work in; gives where the result is, one of
 // the two.
 Parts transform_block(const FourierPlan& plan, std::size_t block, Parts data, Parts spare) {
-  return has_quads() ? transform_quads(plan, block, data, spare) : transform_pairs(plan, block, data, spare);
+  const std::size_t n = static_cast<std::size_t>(plan.length);
+  return plan.wide ? transform_quads(plan, block, data, n, data, spare)
+                   : transform_pairs(plan, block, data, n, data, spare);
+}
+
+Parts transform_block_from(const FourierPlan& plan, std::size_t block, Parts source, std::size_t filled,
+                           Parts data, Parts spare) {
+  assert(block <= largest_pruned_block && filled <= static_cast<std::size_t>(plan.length));
+  return plan.wide ? transform_quads(plan, block, source, filled, data, spare)
+                   : transform_pairs(plan, block, source, filled, data, spare);
 }
 
 // The radices of n, 4s first, then 2, 3s and 5s; and their twiddles: step i
@@ -325,6 +378,7 @@ Parts transform_block(const FourierPlan& plan, std::size_t block, Parts data, Pa
 // j by e^(-2 pi i s j u / n).
 bool make_plan(int64_t n, FourierPlan& plan) {
   plan.length = n;
+  plan.wide = has_quads();
   int64_t rest = n;
   for (int64_t p : {4, 2, 3, 5})
     while (rest % p == 0 && (p != 2 || rest % 4 != 0)) {

@@ -6,9 +6,14 @@
 // - it runs on a block of transforms at once: value t of transform b lies at
 //   t * block + b, real and imaginary parts in separate arrays, so every
 //   butterfly's innermost loop runs over whole blocks of contiguous values,
-//   two at a time in one vector register (SSE2 on x86-64), and each
-//   twiddle is loaded once for the block;
-// - the radices are 4, 2, 3 and 5, 4 taking the place of two 2s;
+//   two at a time in one vector register (SSE2 on x86-64), four where the
+//   processor has AVX, and each twiddle is loaded once for the block;
+// - the radices are 4, 2, 3 and 5, 4 taking the place of two 2s, and past
+//   the first step two steps are taken in one pass where their radices
+//   allow, so each value goes once through the cache for the two;
+// - the first step may read its input where it lies, with the values from
+//   some index on taken as 0 without being there (the key's rows below its
+//   last);
 // - the inverse is the forward transform with the real and imaginary parts
 //   swapped on the way in and out: swap(z) = i conj(z), so the inverse of z
 //   is swap(forward(swap(z))) and needs no code of its own;

@@ -196,8 +196,9 @@ TEST(Fourier, FilledRowsAndPartOfTheWayBack) {
 
 // The correlation of two grids against its sum: value [d][r] is the sum
 // over cells [i][j] of a[i][j] b[(d + i) mod rows][(r + j) mod cols]; with
-// a's rows from from_rows on 0, and rows from `first` on taken out of a
-// spectrum that holds only the more of the rows in and the rows out.
+// a's rows from from_rows on 0 (and never read), and rows from `first` on
+// taken out of a spectrum that holds only the more of the rows in and the
+// rows out.
 TEST(Fourier, CorrelationAgainstItsSum) {
   std::mt19937 random(4);
   for (int64_t rows : {1, 2, 6, 7, 11, 16, 25})
@@ -218,7 +219,9 @@ TEST(Fourier, CorrelationAgainstItsSum) {
                                   Layout{1, plans.rows - 1}, Layout{plans.rows, plans.rows / 2}}) {
         for (int64_t i = layout.from_rows; i < plans.rows; ++i) a[i].assign(plans.cols, 0);
         const int64_t held = std::max(layout.from_rows, plans.rows - layout.first);
-        std::vector<double> values(spectrum_doubles(plans, held));
+        // Rows not written by the transform of a's rows are not read: they
+        // start as NaN, which would spread to every value.
+        std::vector<double> values(spectrum_doubles(plans, held), std::nan(""));
         const SpectrumRows in = {values.data(), 0, held}, out = {values.data(), layout.first, held};
         forward_rows(plans, fill_grid, &from_a, layout.from_rows, in, scratch);
         correlate_columns(plans, in, layout.from_rows, other, out, scratch);
@@ -242,6 +245,51 @@ TEST(Fourier, CorrelationAgainstItsSum) {
           }
       }
     }
+}
+
+// Where the processor has registers of four doubles, the butterflies run
+// four values at a time; the same operations in the same order as two at a
+// time, so the correlation comes out the same to the last bit. Blocks of
+// every width, steps of every radix, and the first step's rows pruned.
+TEST(Fourier, FourAtATimeGivesTheSameBitsAsTwo) {
+  if (!make_fourier_grid(1, 1)->row_plan.wide) GTEST_SKIP() << "no registers of four doubles here";
+  std::mt19937 random(5);
+  struct Case {
+    int64_t rows, cols;
+  };
+  for (const Case c : {Case{1, 1}, Case{3, 5}, Case{16, 27}, Case{45, 14}, Case{100, 90}, Case{250, 81},
+                       Case{1, 400}, Case{375, 2}}) {
+    FourierGrid wide = *make_fourier_grid(c.rows, c.cols);
+    FourierGrid narrow = *make_fourier_grid(c.rows, c.cols);
+    narrow.row_plan.wide = narrow.column_plan.wide = false;
+    const Grid a = random_grid(wide.rows, wide.cols, random), b = random_grid(wide.rows, wide.cols, random);
+    const int64_t from_rows = (wide.rows + 1) / 2, first = wide.rows / 3;
+    const int64_t held = std::max(from_rows, wide.rows - first);
+    std::vector<std::vector<double>> correlations;
+    for (const FourierGrid* plans : {&wide, &narrow}) {
+      FourierScratch scratch = *make_fourier_scratch(*plans);
+      std::vector<double> other_values(spectrum_doubles(*plans, plans->rows));
+      const SpectrumRows other = whole_spectrum(*plans, other_values.data());
+      const GridSource from_a = {&a}, from_b = {&b};
+      forward_rows(*plans, fill_grid, &from_b, plans->rows, other, scratch);
+      forward_columns(*plans, other, scratch);
+      std::vector<double> values(spectrum_doubles(*plans, held));
+      const SpectrumRows in = {values.data(), 0, held}, out = {values.data(), first, held};
+      forward_rows(*plans, fill_grid, &from_a, from_rows, in, scratch);
+      correlate_columns(*plans, in, from_rows, other, out, scratch);
+      Collected back;
+      back.cols = plans->cols;
+      back.first = first;
+      inverse_rows(*plans, out, first, plans->rows, collect, &back, scratch);
+      std::vector<double> all = other_values;
+      for (const auto& row : back.rows) all.insert(all.end(), row.begin(), row.end());
+      correlations.push_back(all);
+    }
+    const std::string name = std::to_string(wide.rows) + " x " + std::to_string(wide.cols);
+    ASSERT_EQ(correlations[0].size(), correlations[1].size()) << name;
+    for (std::size_t i = 0; i < correlations[0].size(); ++i)
+      ASSERT_EQ(correlations[0][i], correlations[1][i]) << name << ", value " << i;
+  }
 }
 
 // One forward transform made by four threads, each taking blocks of rows,

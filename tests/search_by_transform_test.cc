@@ -183,6 +183,10 @@ TEST(SearchByTransform, FoldedGridsAgainstThePlainSearch) {
       {"three columns", 33000, 3, 50, 2, 0.99},
       {"key as wide as the lock", 34000, 2, 30, 2, 0.995},
       {"one row, key of one cell", 1, 50000, 1, 1, 0.5},
+      // Keys that fit turned a quarter: their turned rows lie across the
+      // key's own.
+      {"three columns, square key", 33000, 3, 3, 3, 0.9},
+      {"two columns, key of 2 x 2", 40000, 2, 2, 2, 0.8},
   };
   std::mt19937 random(5);
   for (const Case& c : cases) {
@@ -216,6 +220,21 @@ TEST(SearchByTransform, FoldedGridsAgainstThePlainSearch) {
   matrix_row(lock, 0)[0] = matrix_row(lock, 0)[1] = 0;
   SharedLock again;
   EXPECT_EQ(shown(search_by_transform(lock, key, Orientation::as_entered, 0, again)), "0,0");
+  // One open cell, at column 0, in a lock of 7 columns, which the grid's
+  // rows are no multiple of: the walk along a grid row reaches it just as
+  // its column offset passes the lock's last column and starts again at 0.
+  Matrix tall = *make_matrix(33000, 7), tooth = *make_matrix(1, 1);
+  ASSERT_TRUE(transform_sides(tall.rows, tall.cols).folded);
+  ASSERT_NE(transform_sides(tall.rows, tall.cols).rows % 7, 0);
+  matrix_row(tooth, 0)[0] = 1;
+  for (int32_t r = 0; r < tall.rows; ++r) std::fill_n(matrix_row(tall, r), tall.cols, 1);
+  for (int32_t down : {20000, 32999}) {
+    matrix_row(tall, down)[0] = 0;
+    SharedLock one_open;
+    EXPECT_EQ(shown(search_by_transform(tall, tooth, Orientation::as_entered, 0, one_open)),
+              "0," + std::to_string(down));
+    matrix_row(tall, down)[0] = 1;
+  }
 }
 
 // The transform's storage in a run of four searches at once, the first

@@ -219,12 +219,10 @@ void correlate_columns(const FourierGrid& grid, const SpectrumRows& from, int64_
     const ColumnBlock block = column_block(grid, from, i);
     const std::size_t width = block.width;
     const Parts work = scratch_parts(scratch, 0), spare = scratch_parts(scratch, 1);
-    const std::size_t filled = static_cast<std::size_t>(from_rows) * width;
     const std::size_t all = static_cast<std::size_t>(grid.rows) * width;
-    copy_values(block.values, 0, work, 0, filled);
-    std::memset(work.re + filled, 0, (all - filled) * sizeof(double));
-    std::memset(work.im + filled, 0, (all - filled) * sizeof(double));
-    const Parts own = transform_block(grid.column_plan, width, work, spare);
+    // The rows below from_rows are 0: read as such, not copied.
+    const Parts own = transform_block_from(grid.column_plan, width, block.values,
+                                           static_cast<std::size_t>(from_rows), work, spare);
     // conj(own) x other, where own lies.
     const ColumnBlock with = column_block(grid, other, i);
     double* __restrict re = own.re;

@@ -15,6 +15,9 @@
 // twiddles, made once.
 struct FourierPlan {
   int64_t length = 0;
+  // Whether the processor here has registers of four doubles (AVX), asked
+  // when the plan is made: the butterflies run four values at a time.
+  bool wide = false;
   int step_count = 0;
   int radix[64] = {};
   // Per step, the offset of its twiddles in `twiddles` (real parts, then as

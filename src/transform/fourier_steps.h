@@ -20,6 +20,12 @@ inline Parts swapped(Parts p) { return {p.im, p.re}; }
 // `spare` of the same size to work in; gives where the result is, one of
 // the two.
 Parts transform_block(const FourierPlan& plan, std::size_t block, Parts data, Parts spare);
+// The same of `source`, left as it is, whose sequences are 0 from value
+// `filled` on (those values need not be there), working between `data` and
+// `spare`: gives where the result is, one of those two. At most 16
+// sequences.
+Parts transform_block_from(const FourierPlan& plan, std::size_t block, Parts source, std::size_t filled,
+                           Parts data, Parts spare);
 
 // The radices of n, 4s first, then 2, 3s and 5s; and their twiddles: step i
 // of radix p, after radices whose product is s, turns output u of butterfly

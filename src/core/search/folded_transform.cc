@@ -73,6 +73,28 @@ GridSides transform_sides(int64_t lock_rows, int64_t lock_cols) {
   return best;
 }
 
+namespace {
+
+// Where turned cell [i][j] of `matrix` lies, as turned_cell reads it.
+const int32_t* turned_place(const Matrix& matrix, Orientation turn, int32_t i, int32_t j) {
+  switch (turn) {
+    case Orientation::turned_90:
+      return matrix_row(matrix, matrix.rows - 1 - j) + i;
+    case Orientation::turned_180:
+      return matrix_row(matrix, matrix.rows - 1 - i) + (matrix.cols - 1 - j);
+    case Orientation::turned_270:
+      return matrix_row(matrix, j) + (matrix.cols - 1 - i);
+    default:
+      return matrix_row(matrix, i) + j;
+  }
+}
+
+// Runs read ahead of the one filled from: each lies Mr cells on, further
+// than the processor looks ahead by itself.
+constexpr int64_t prefetch_runs = 8;
+
+}  // namespace
+
 void fill_folded(const void* source, int64_t first, int64_t count, const RowPlaces& places) {
   const FoldedCells& cells = *static_cast<const FoldedCells*>(source);
   const int64_t rows = turned_rows(*cells.matrix, cells.turn), width = turned_cols(*cells.matrix, cells.turn);
@@ -84,20 +106,45 @@ void fill_folded(const void* source, int64_t first, int64_t count, const RowPlac
   const int64_t turn_over = cells.grid_rows % cells.grid_cols;
   int64_t start_r = first / cells.row_length, start_c = first % cells.row_length;
   int64_t start_col = first % cells.grid_cols;
+  const Matrix& matrix = *cells.matrix;
+  const Orientation turn = cells.turn;
+  const bool teeth = cells.teeth;
+  // From turned cell [i][j] to [i][j + 1].
+  const int64_t row_step = static_cast<int64_t>(stored_cols(matrix));
+  const int64_t along = turn == Orientation::as_entered   ? 1
+                        : turn == Orientation::turned_180 ? -1
+                        : turn == Orientation::turned_90  ? -row_step
+                                                          : row_step;
   for (int64_t from = first; from < length; from += cells.grid_rows) {
     const int64_t to = std::min(from + count, length);
+    const int64_t ahead = from + prefetch_runs * cells.grid_rows;
+    if (ahead < length && ahead % cells.row_length < width)
+      __builtin_prefetch(turned_place(*cells.matrix, cells.turn,
+                                      static_cast<int32_t>(ahead / cells.row_length),
+                                      static_cast<int32_t>(ahead % cells.row_length)));
+    // The run in pieces that lie in one row of cells and one grid row's
+    // columns without wrapping: along a piece, the cells read lie `along`
+    // apart and the places one column apart.
     int64_t r = start_r, c = start_c, col = start_col;
-    for (int64_t t = 0; t < to - from; ++t) {
-      if (c < width) {
-        const int32_t cell =
-            turned_cell(*cells.matrix, cells.turn, static_cast<int32_t>(r), static_cast<int32_t>(c));
-        if (cells.teeth ? cell == 1 : cell != 0) cell_place(places, t, col) = 1;
+    for (int64_t t = 0; t < to - from;) {
+      const int64_t piece = std::min({to - from - t, cells.row_length - c, cells.grid_cols - col});
+      const int64_t read = std::clamp<int64_t>(width - c, 0, piece);
+      if (read > 0) {
+        const int32_t* cell = turned_place(matrix, turn, static_cast<int32_t>(r), static_cast<int32_t>(c));
+        // Written 1 or 0 without a branch: cells can alternate one by one.
+        for (int64_t k = 0; k < read; ++k) {
+          const int32_t value = cell[k * along];
+          cell_place(places, t + k, col + k) = teeth ? value == 1 : value != 0;
+        }
       }
-      if (++c == cells.row_length) {
+      t += piece;
+      c += piece;
+      if (c == cells.row_length) {
         c = 0;
         ++r;
       }
-      if (++col == cells.grid_cols) col = 0;
+      col += piece;
+      if (col == cells.grid_cols) col = 0;
     }
     // The next run starts Mr further on.
     start_r += down;
@@ -130,13 +177,21 @@ bool take_folded_row(void* taker, int64_t row, const double* values, std::size_t
   int64_t j = row;
   if (j < fit.first_index) j += (fit.first_index - j + fit.grid_rows - 1) / fit.grid_rows * fit.grid_rows;
   const int64_t end = std::min(fit.last_index + 1, fit.found);
+  if (j >= end) return false;
+  // j's column offset and grid column, each moved on by Mr at each step
+  // rather than divided out.
+  const int64_t right_step = fit.grid_rows % fit.row_length, col_step = fit.grid_rows % fit.grid_cols;
+  int64_t right = j % fit.row_length, col = j % fit.grid_cols;
   for (; j < end; j += fit.grid_rows) {
     ++fit.steps;
-    if (j % fit.row_length <= fit.last_right &&
-        values[static_cast<std::size_t>(j % fit.grid_cols) * stride] < fit.below) {
+    if (right <= fit.last_right && values[static_cast<std::size_t>(col) * stride] < fit.below) {
       fit.found = j;
       break;
     }
+    right += right_step;
+    if (right >= fit.row_length) right -= fit.row_length;
+    col += col_step;
+    if (col >= fit.grid_cols) col -= fit.grid_cols;
   }
   return false;
 }

@@ -206,4 +206,21 @@ TEST(SearchWork, TheSearchThatSettlesIsTheOneThatAnswers) {
   }
 }
 
+// A key of teeth in every cell, one run of equal rows, over a tall lock
+// with few solid cells: laid as one window, each lock row costs a few words
+// whatever the key's height. The row search's bound says so and the search
+// goes a row offset at a time to its end; counted as if each lock row
+// walked every key row, the bound would pass the limit and send it to the
+// transform at once, at many times the cost.
+TEST(SearchWork, OneRunOfEqualRowsOverATallLockIsNotSentToTheTransform) {
+  PythonRandom random = python_random(11);
+  Matrix lock = filled(12000, 30, [&](int32_t, int32_t) { return random_real(random) < 0.0005 ? 1 : 0; });
+  const Workload w = {static_cast<Matrix&&>(lock), filled(3600, 3, [](int32_t, int32_t) { return 1; })};
+  const SearchReport report = report_of(w);
+  EXPECT_EQ(report.answered_by, SearchKind::row_offsets);
+  EXPECT_LT(report.row_offsets_bound, report.transform_limit / 10);
+  EXPECT_LT(report.work, report.transform_limit / 10);
+  EXPECT_EQ(fault_in(report, documented(w.lock, w.key, Orientation::as_entered), strategies[0]), "");
+}
+
 }  // namespace

@@ -92,47 +92,59 @@ struct TurnedKey {
 // across the key's.
 constexpr int32_t prefetch_ahead = 16;
 
+// Teeth of the turned key's rows first .. first + count - 1 where they lie
+// along each key row, one way or the other (turned 90 or 270 degrees).
+void fill_teeth_across(const TurnedKey& turned, int64_t first, int64_t count, const RowPlaces& places) {
+  const Matrix& key = *turned.key;
+  const int32_t width = turned_cols(key, turned.turn);
+  const std::size_t stride = places.stride;
+  const int32_t last_row = static_cast<int32_t>(first + count - 1);
+  const bool forward = turned.turn == Orientation::turned_90;
+  for (int32_t j = 0; j < width; ++j) {
+    // Turned cell [first + t][j]: from[t] turned 90 degrees, from[count - 1 - t] 270.
+    const int32_t* from =
+        forward ? matrix_row(key, key.rows - 1 - j) + first : matrix_row(key, j) + (key.cols - 1 - last_row);
+    // A key row apart each j: the one some way ahead asked for now, as no
+    // processor guesses such steps.
+    if (j + prefetch_ahead < width)
+      __builtin_prefetch(forward ? matrix_row(key, key.rows - 1 - (j + prefetch_ahead)) + first
+                                 : matrix_row(key, j + prefetch_ahead) + (key.cols - 1 - last_row));
+    double* even = places.even + static_cast<std::size_t>(j) * stride;
+    double* odd = places.odd + static_cast<std::size_t>(j) * stride;
+    for (int64_t t = 0; t < count; ++t) {
+      const int32_t cell = forward ? from[t] : from[count - 1 - t];
+      (t % 2 == 0 ? even : odd)[t / 2] = cell == 1;
+    }
+  }
+}
+
+// The same where the turned rows are the key's rows, one way or the other
+// (as entered or turned 180 degrees).
+void fill_teeth_along(const TurnedKey& turned, int64_t first, int64_t count, const RowPlaces& places) {
+  const Matrix& key = *turned.key;
+  const int32_t width = turned_cols(key, turned.turn);
+  const std::size_t stride = places.stride;
+  const bool forward = turned.turn == Orientation::as_entered;
+  for (int64_t t = 0; t < count; ++t) {
+    const int32_t row = static_cast<int32_t>(first + t);
+    // Turned cell [row][c]: from[c] as entered, from[width - 1 - c] turned 180 degrees.
+    const int32_t* from = matrix_row(key, forward ? row : key.rows - 1 - row);
+    double* to = (t % 2 == 0 ? places.even : places.odd) + t / 2;
+    for (int32_t c = 0; c < width; ++c)
+      to[static_cast<std::size_t>(c) * stride] = (forward ? from[c] : from[width - 1 - c]) == 1;
+  }
+}
+
 // Teeth of the turned key's rows, in the order that reads the key as
 // entered along its rows. Every place is written, 1 or 0, without a branch:
 // the teeth of a key can alternate cell by cell.
 void fill_teeth(const void* source, int64_t first, int64_t count, const RowPlaces& places) {
   const TurnedKey& turned = *static_cast<const TurnedKey*>(source);
-  const Matrix& key = *turned.key;
-  const int32_t width = turned_cols(key, turned.turn);
-  if (count == 0 || width == 0) return;
-  const std::size_t stride = places.stride;
-  const int32_t last_row = static_cast<int32_t>(first + count - 1);
-  if (turned.turn == Orientation::turned_90 || turned.turn == Orientation::turned_270) {
-    // Turned rows first .. first + count - 1 lie along each key row, one
-    // way or the other.
-    const bool forward = turned.turn == Orientation::turned_90;
-    for (int32_t j = 0; j < width; ++j) {
-      // Turned cell [first + t][j]: from[t] turned 90 degrees, from[count - 1 - t] 270.
-      const int32_t* from = forward ? matrix_row(key, key.rows - 1 - j) + first
-                                    : matrix_row(key, j) + (key.cols - 1 - last_row);
-      // A key row apart each j: the one some way ahead asked for now, as no
-      // processor guesses such steps.
-      if (j + prefetch_ahead < width)
-        __builtin_prefetch(forward ? matrix_row(key, key.rows - 1 - (j + prefetch_ahead)) + first
-                                   : matrix_row(key, j + prefetch_ahead) + (key.cols - 1 - last_row));
-      double* even = places.even + static_cast<std::size_t>(j) * stride;
-      double* odd = places.odd + static_cast<std::size_t>(j) * stride;
-      for (int64_t t = 0; t < count; ++t) {
-        const int32_t cell = forward ? from[t] : from[count - 1 - t];
-        (t % 2 == 0 ? even : odd)[t / 2] = cell == 1;
-      }
-    }
-  } else {
-    const bool forward = turned.turn == Orientation::as_entered;
-    for (int64_t t = 0; t < count; ++t) {
-      const int32_t row = static_cast<int32_t>(first + t);
-      // Turned cell [row][c]: from[c] as entered, from[width - 1 - c] turned 180 degrees.
-      const int32_t* from = matrix_row(key, forward ? row : key.rows - 1 - row);
-      double* to = (t % 2 == 0 ? places.even : places.odd) + t / 2;
-      for (int32_t c = 0; c < width; ++c)
-        to[static_cast<std::size_t>(c) * stride] = (forward ? from[c] : from[width - 1 - c]) == 1;
-    }
-  }
+  if (count == 0 || turned_cols(*turned.key, turned.turn) == 0) return;
+  if (turned.turn == Orientation::turned_90 || turned.turn == Orientation::turned_270)
+    fill_teeth_across(turned, first, count, places);
+  else
+    fill_teeth_along(turned, first, count, places);
 }
 
 void fill_solid(const void* source, int64_t first, int64_t count, const RowPlaces& places) {

@@ -62,6 +62,37 @@ TEST(Rotate, EveryCellValueIsKept) {
   }
 }
 
+TEST(Rotate, KeysOfManyRowsAndColumnsKeepEveryCellInItsTurnedPlace) {
+  // Larger than the squares the copy is filled by, on neither side a
+  // multiple of them, with a corner of zeros and a negative cell or two.
+  struct Case {
+    const char* name;
+    int32_t rows, cols;
+  };
+  const Case cases[] = {{"tall", 70, 45}, {"wide", 33, 97}, {"one column", 65, 1}};
+  for (const Case& c : cases) {
+    Matrix key = *make_matrix(c.rows, c.cols);
+    for (int32_t i = 0; i < c.rows; ++i)
+      for (int32_t j = 0; j < c.cols; ++j)
+        matrix_row(key, i)[j] = i >= 40 && j >= 20 ? 0 : (i * 131 + j * 7) % 5 - 1;
+    const struct {
+      Orientation turn;
+      std::optional<Matrix> turned;
+    } turns[] = {{Orientation::turned_90, rotate_90(key)},
+                 {Orientation::turned_180, rotate_180(key)},
+                 {Orientation::turned_270, rotate_270(key)}};
+    for (const auto& t : turns) {
+      ASSERT_TRUE(t.turned) << c.name;
+      ASSERT_EQ(t.turned->rows, turned_rows(key, t.turn)) << c.name;
+      ASSERT_EQ(t.turned->cols, turned_cols(key, t.turn)) << c.name;
+      for (int32_t i = 0; i < t.turned->rows; ++i)
+        for (int32_t j = 0; j < t.turned->cols; ++j)
+          ASSERT_EQ(matrix_row(*t.turned, i)[j], turned_cell(key, t.turn, i, j))
+              << c.name << ", turned by " << static_cast<int>(t.turn) << ", cell " << i << "," << j;
+    }
+  }
+}
+
 TEST(TurnedCellDeathTest, CellsOutsideTheTurnedKeyStopACheckedBuild) {
 #ifdef NDEBUG
   GTEST_SKIP() << "the assertions are compiled out of this build";

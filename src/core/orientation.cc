@@ -1,16 +1,58 @@
 // Turning the key by 90, 180 and 270 degrees clockwise.
 #include "core/orientation.h"
 
+#include <algorithm>
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
 
 namespace {
 
-// Fresh storage is already zero: writing only the other cells leaves the pages
-// of an unfilled key untouched. For a cell of the fresh copy, written once.
-void store(int32_t& cell, int32_t value) {
-  assert(cell == 0);
-  if (value != 0) cell = value;
+// The copy is filled a square of tile x tile cells at a time, so that a turn
+// that reads the key down its columns reads a few of its rows at a time, in
+// the cache, not one cell a row.
+constexpr int32_t tile = 32;
+
+// The key's cells as plain values: a cell written to the copy could be the
+// key's sizes or its pointer, as far as the compiler knows, if they were
+// read through the key.
+struct Cells {
+  const int32_t* cells;
+  std::size_t stride;
+  int32_t rows, cols;
+  int32_t at(int32_t r, int32_t c) const { return cells[static_cast<std::size_t>(r) * stride + c]; }
+};
+
+Cells cells_of(const Matrix& key) {
+  return {key.cells.get(), stored_cols(key), key.rows, key.cols};
+}
+
+// Fills the fresh copy `turned` with cell(i, j), its cell [i][j]. Fresh
+// storage is already zero: a square whose cells are all 0 is not written, so
+// the pages of an unfilled key stay untouched; the others are written whole,
+// with no branch a cell.
+template <typename Cell>
+void fill_turned(Matrix& turned, const Cell& cell) {
+  int32_t* const to = turned.cells.get();
+  const std::size_t stride = stored_cols(turned);
+  const int32_t rows = turned.rows, cols = turned.cols;
+  for (int32_t top = 0; top < rows; top += tile) {
+    const int32_t bottom = std::min(rows, top + tile);
+    for (int32_t left = 0; left < cols; left += tile) {
+      const int32_t right = std::min(cols, left + tile);
+      int32_t any = 0;
+      for (int32_t i = top; i < bottom; ++i)
+        for (int32_t j = left; j < right; ++j) any |= cell(i, j);
+      if (any == 0) continue;
+      for (int32_t i = top; i < bottom; ++i) {
+        int32_t* row = to + static_cast<std::size_t>(i) * stride;
+        for (int32_t j = left; j < right; ++j) {
+          assert(row[j] == 0);
+          row[j] = cell(i, j);
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -18,34 +60,23 @@ void store(int32_t& cell, int32_t value) {
 std::optional<Matrix> rotate_90(const Matrix& key) {
   std::optional<Matrix> turned = make_matrix(key.cols, key.rows);
   if (!turned) return std::nullopt;
-  const int32_t height = key.rows;
-  for (int32_t i = 0; i < turned->rows; ++i) {
-    int32_t* row = matrix_row(*turned, i);
-    for (int32_t j = 0; j < turned->cols; ++j) store(row[j], matrix_row(key, height - 1 - j)[i]);
-  }
+  const Cells from = cells_of(key);
+  fill_turned(*turned, [from](int32_t i, int32_t j) { return from.at(from.rows - 1 - j, i); });
   return turned;
 }
 
 std::optional<Matrix> rotate_180(const Matrix& key) {
   std::optional<Matrix> turned = make_matrix(key.rows, key.cols);
   if (!turned) return std::nullopt;
-  const int32_t height = key.rows;
-  const int32_t width = key.cols;
-  for (int32_t i = 0; i < turned->rows; ++i) {
-    int32_t* row = matrix_row(*turned, i);
-    const int32_t* source = matrix_row(key, height - 1 - i);
-    for (int32_t j = 0; j < turned->cols; ++j) store(row[j], source[width - 1 - j]);
-  }
+  const Cells from = cells_of(key);
+  fill_turned(*turned, [from](int32_t i, int32_t j) { return from.at(from.rows - 1 - i, from.cols - 1 - j); });
   return turned;
 }
 
 std::optional<Matrix> rotate_270(const Matrix& key) {
   std::optional<Matrix> turned = make_matrix(key.cols, key.rows);
   if (!turned) return std::nullopt;
-  const int32_t width = key.cols;
-  for (int32_t i = 0; i < turned->rows; ++i) {
-    int32_t* row = matrix_row(*turned, i);
-    for (int32_t j = 0; j < turned->cols; ++j) store(row[j], matrix_row(key, j)[width - 1 - i]);
-  }
+  const Cells from = cells_of(key);
+  fill_turned(*turned, [from](int32_t i, int32_t j) { return from.at(j, from.cols - 1 - i); });
   return turned;
 }

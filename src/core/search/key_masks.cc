@@ -181,36 +181,70 @@ void make_run_tables(Patterns& patterns, std::size_t runs, int64_t storage_left)
   patterns.storage += bytes;
 }
 
+// The bits of a word in the other order: bit i becomes bit 63 - i.
+uint64_t reverse_bits(uint64_t x) {
+  x = (x >> 1 & 0x5555555555555555) | (x & 0x5555555555555555) << 1;
+  x = (x >> 2 & 0x3333333333333333) | (x & 0x3333333333333333) << 2;
+  x = (x >> 4 & 0x0F0F0F0F0F0F0F0F) | (x & 0x0F0F0F0F0F0F0F0F) << 4;
+  x = (x >> 8 & 0x00FF00FF00FF00FF) | (x & 0x00FF00FF00FF00FF) << 8;
+  x = (x >> 16 & 0x0000FFFF0000FFFF) | (x & 0x0000FFFF0000FFFF) << 16;
+  return x >> 32 | x << 32;
+}
+
 // The pattern's reversed mask (bit i = tooth width - 1 - i) and its runs of
-// teeth, with the shifts that dilate by them.
+// teeth, with the shifts that dilate by them, both a word at a time.
 void find_runs_and_reversed(const Teeth& teeth, Patterns& patterns, Pattern& pattern) {
+  const std::size_t words = teeth.words_per_row;
   uint64_t* reversed = &patterns.reversed[pattern.reversed_at];
-  const bool stored = patterns.run_start != nullptr;
-  int32_t run_begin = -1, first_start = -1, first_length = 0;
-  for (int32_t l = 0; l <= teeth.width; ++l) {
-    const bool tooth = l < teeth.width && (pattern.mask[l / word_bits] >> (l % word_bits) & 1);
-    if (tooth) {
-      const int32_t reversed_column = teeth.width - 1 - l;
-      reversed[reversed_column / word_bits] |= uint64_t{1} << (reversed_column % word_bits);
-      if (run_begin < 0) run_begin = l;
-    } else if (run_begin >= 0) {
-      const int32_t length = l - run_begin;
-      if (stored) {
-        patterns.run_start[pattern.first_run + pattern.run_count] = run_begin;
-        patterns.run_length[pattern.first_run + pattern.run_count] = length;
-      }
-      if (pattern.run_count == 0) {
-        first_start = run_begin;
-        first_length = length;
-      }
-      ++pattern.run_count;
-      pattern.run_steps += 1 + static_cast<uint32_t>(std::bit_width(static_cast<uint32_t>(length - 1)));
-      run_begin = -1;
+  // Column l of the mask lies at bit words * 64 - 1 - l of the words taken
+  // backwards and reversed; moved down to bit width - 1 - l.
+  const int shift = static_cast<int>(static_cast<int64_t>(words) * word_bits - teeth.width);
+  for (std::size_t w = 0; w < words; ++w) {
+    const uint64_t low = reverse_bits(pattern.mask[words - 1 - w]);
+    const uint64_t high = w + 1 < words ? reverse_bits(pattern.mask[words - 2 - w]) : 0;
+    reversed[w] = shift == 0 ? low : funnel_shift(low, high, shift);
+  }
+  // Each word's columns where a run of teeth begins or ends (the first
+  // column past it), which alternate along the mask: begin, end, begin...
+  // Counted in locals: the run tables' stores could alias the pattern's.
+  int32_t* const starts = patterns.run_start ? &patterns.run_start[pattern.first_run] : nullptr;
+  int32_t* const lengths = patterns.run_length ? &patterns.run_length[pattern.first_run] : nullptr;
+  int32_t begin = 0, first_start = -1, first_length = 0;
+  uint32_t runs = 0, run_steps = 0;
+  bool in_run = false;
+  uint64_t carry = 0;
+  auto end_run = [&](int32_t end) {
+    const int32_t length = end - begin;
+    if (starts) {
+      starts[runs] = begin;
+      lengths[runs] = length;
+    }
+    if (runs == 0) {
+      first_start = begin;
+      first_length = length;
+    }
+    ++runs;
+    run_steps += 1 + static_cast<uint32_t>(std::bit_width(static_cast<uint32_t>(length - 1)));
+  };
+  for (std::size_t w = 0; w < words; ++w) {
+    const uint64_t mask = pattern.mask[w], before = mask << 1 | carry;
+    uint64_t edges = (mask & ~before) | (~mask & before);
+    carry = mask >> (word_bits - 1);
+    for (; edges != 0; edges &= edges - 1) {
+      const int32_t column = static_cast<int32_t>(static_cast<int64_t>(w) * word_bits + std::countr_zero(edges));
+      if (in_run)
+        end_run(column);
+      else
+        begin = column;
+      in_run = !in_run;
     }
   }
+  if (in_run) end_run(teeth.width);  // a run up to the last column of a whole last word
+  pattern.run_count = runs;
+  pattern.run_steps = run_steps;
   pattern.lone_tooth = pattern.run_count == 1 && first_length == 1 ? first_start : -1;
   pattern.first_reversed = 0;
-  pattern.end_reversed = static_cast<uint32_t>(teeth.words_per_row);
+  pattern.end_reversed = static_cast<uint32_t>(words);
   while (reversed[pattern.first_reversed] == 0) ++pattern.first_reversed;
   while (reversed[pattern.end_reversed - 1] == 0) --pattern.end_reversed;
 }

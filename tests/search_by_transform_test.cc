@@ -166,6 +166,26 @@ TEST(SearchByTransform, FourThreadsOnOneSharedLock) {
   }
 }
 
+// The key's rows, transformed once for each pair of orientations 180
+// degrees apart, serve the key that made them: a search of another key on
+// the same SharedLock makes its own, whichever orientation made them first.
+TEST(SearchByTransform, AnotherKeyOnOneSharedLockMakesItsOwnRows) {
+  std::mt19937 random(5);
+  for (int trial = 0; trial < 30; ++trial) {
+    const Matrix lock = random_matrix(24, 31, {0, 1}, 0.8, random);
+    const Matrix first = random_matrix(5, 4, {0, 1}, 0.6, random);
+    const Matrix other = random_matrix(5, 4, {0, 1}, 0.6, random);
+    if (!has_tooth(first) || !has_tooth(other)) continue;
+    SharedLock shared;
+    for (int i = 0; i < 4; ++i) {
+      ASSERT_TRUE(search_by_transform(lock, first, turns[i], 0, shared)) << "trial " << trial;
+      EXPECT_EQ(shown(search_by_transform(lock, other, turns[(i + 2) % 4], 0, shared)),
+                shown(plain_from(lock, turned_copy(other, turns[(i + 2) % 4]), 0)))
+          << "trial " << trial << ", the other key turned " << static_cast<int>(turns[(i + 2) % 4]);
+    }
+  }
+}
+
 // Grids with a side past the cache's reach and few rows or columns are
 // folded: their answers are the plain search's, from any start, where the
 // fit is the first placement, the last, or none.

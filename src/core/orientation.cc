@@ -23,9 +23,7 @@ struct Cells {
   int32_t at(int32_t r, int32_t c) const { return cells[static_cast<std::size_t>(r) * stride + c]; }
 };
 
-Cells cells_of(const Matrix& key) {
-  return {key.cells.get(), stored_cols(key), key.rows, key.cols};
-}
+Cells cells_of(const Matrix& key) { return {key.cells.get(), stored_cols(key), key.rows, key.cols}; }
 
 // Fills the fresh copy `turned` with cell(i, j), its cell [i][j]. Fresh
 // storage is already zero: a square whose cells are all 0 is not written, so
@@ -69,7 +67,8 @@ std::optional<Matrix> rotate_180(const Matrix& key) {
   std::optional<Matrix> turned = make_matrix(key.rows, key.cols);
   if (!turned) return std::nullopt;
   const Cells from = cells_of(key);
-  fill_turned(*turned, [from](int32_t i, int32_t j) { return from.at(from.rows - 1 - i, from.cols - 1 - j); });
+  fill_turned(*turned,
+              [from](int32_t i, int32_t j) { return from.at(from.rows - 1 - i, from.cols - 1 - j); });
   return turned;
 }
 

@@ -211,7 +211,8 @@ void inverse_columns(const FourierGrid& grid, const SpectrumRows& whole, Fourier
 }
 
 void correlate_columns(const FourierGrid& grid, const SpectrumRows& from, int64_t from_rows,
-                       const SpectrumRows& other, const SpectrumRows& to, FourierScratch& scratch) {
+                       const SpectrumRows& other, const SpectrumRows& to, FourierScratch& scratch,
+                       Product product) {
   assert(from.first == 0 && from_rows <= from.count && other.first == 0 && other.count == grid.rows);
   const std::size_t to_rows =
       static_cast<std::size_t>(std::max<int64_t>(0, std::min(to.count, grid.rows - to.first)));
@@ -223,16 +224,24 @@ void correlate_columns(const FourierGrid& grid, const SpectrumRows& from, int64_
     // The rows below from_rows are 0: read as such, not copied.
     const Parts own = transform_block_from(grid.column_plan, width, block.values,
                                            static_cast<std::size_t>(from_rows), work, spare);
-    // conj(own) x other, where own lies.
+    // conj(own) x other, or own x other, where own lies.
     const ColumnBlock with = column_block(grid, other, i);
     double* __restrict re = own.re;
     double* __restrict im = own.im;
     const double* __restrict sr = with.values.re;
     const double* __restrict si = with.values.im;
-    for (std::size_t t = 0; t < all; ++t) {
-      const double kr = re[t], ki = im[t];
-      re[t] = kr * sr[t] + ki * si[t];
-      im[t] = kr * si[t] - ki * sr[t];
+    if (product == Product::correlation) {
+      for (std::size_t t = 0; t < all; ++t) {
+        const double kr = re[t], ki = im[t];
+        re[t] = kr * sr[t] + ki * si[t];
+        im[t] = kr * si[t] - ki * sr[t];
+      }
+    } else {
+      for (std::size_t t = 0; t < all; ++t) {
+        const double kr = re[t], ki = im[t];
+        re[t] = kr * sr[t] - ki * si[t];
+        im[t] = kr * si[t] + ki * sr[t];
+      }
     }
     const Parts other_buffer = own.re == work.re ? spare : work;
     // The inverse through swapped views leaves the values as they lie.

@@ -155,8 +155,13 @@ int64_t column_block_count(const FourierGrid& grid);
 // be `from` with another first row. inverse_rows then gives the circular
 // correlation of the two grids: value [d][r] is rows x cols times the sum
 // over cells [i][j] of grid[i][j] * other_grid[(d + i) mod rows][(r + j) mod cols].
+// As a convolution, not conjugated: value [d][r] is rows x cols times the
+// sum over cells [i][j] of grid[i][j] * other_grid[(d - i) mod rows][(r - j) mod cols].
+// `from` is only read where `to` lies elsewhere.
+enum class Product { correlation, convolution };
 void correlate_columns(const FourierGrid& grid, const SpectrumRows& from, int64_t from_rows,
-                       const SpectrumRows& other, const SpectrumRows& to, FourierScratch& scratch);
+                       const SpectrumRows& other, const SpectrumRows& to, FourierScratch& scratch,
+                       Product product = Product::correlation);
 
 // The inverse: inverse_columns on a whole spectrum, then inverse_rows gives
 // grid rows first .. end - 1 (all held in `spectrum`) in order to `take`, as

@@ -231,7 +231,8 @@ void find_runs_and_reversed(const Teeth& teeth, Patterns& patterns, Pattern& pat
     uint64_t edges = (mask & ~before) | (~mask & before);
     carry = mask >> (word_bits - 1);
     for (; edges != 0; edges &= edges - 1) {
-      const int32_t column = static_cast<int32_t>(static_cast<int64_t>(w) * word_bits + std::countr_zero(edges));
+      const int32_t column =
+          static_cast<int32_t>(static_cast<int64_t>(w) * word_bits + std::countr_zero(edges));
       if (in_run)
         end_run(column);
       else

@@ -51,6 +51,22 @@ struct SharedLock {
   const void* source = nullptr;
   int64_t filled_rows = 0;
   SharedBlocks row_blocks, column_blocks;
+  // The key's teeth, row by row transformed, for each pair of orientations
+  // 180 degrees apart (as entered and turned 180, turned 90 and 270): made
+  // by the first search of the pair that needs them, in the first
+  // orientation of the pair, the other helping as with the lock's; the
+  // first correlates the lock with them, the second convolves. They serve
+  // the key of the search that made them.
+  struct KeyRows {
+    std::atomic<int> state{not_tried};  // not_tried, laying_out, rows, tried
+    bool made = false;
+    const Matrix* key = nullptr;
+    Orientation turn = Orientation::as_entered;
+    int64_t rows = 0;
+    Storage<double> spectrum;
+    SharedBlocks blocks;
+  };
+  KeyRows key_rows[2];
 };
 
 // find_placement for the key turned by `turn`, from the key as entered: the

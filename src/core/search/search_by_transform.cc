@@ -7,7 +7,12 @@
 // placement (down <= R - h, right <= C - w) the key lies inside the lock,
 // so no index wraps and the key needs no padding of its own. So one
 // transform of the lock, kept in SharedLock, serves every key and all four
-// orientations. Each call transforms the key's teeth, multiplies by the
+// orientations. The key's teeth are transformed along their rows once for
+// each pair of orientations 180 degrees apart, in the first of the pair,
+// and kept in SharedLock for the key that made them: the first correlates,
+// the second convolves with them (the key turned by 180 degrees is the
+// first read backwards), its count at a placement h - 1 rows and w - 1
+// columns on. Each call transforms the key's columns, multiplies by the
 // lock's, transforms back, and takes the row offsets from `start` on, in
 // order, until one holds a fit; rows of the grid below the key are 0 and not
 // transformed. A grid with a side past transform_cache_points whose scratch
@@ -50,11 +55,13 @@
 // 10,000,000.
 //
 // Storage: the lock's spectrum, Mr x (Mc/2 + 1) complex values (8 bytes per
-// grid point), kept in SharedLock; each call as many rows of a spectrum as
-// the more of the key's rows and the row offsets searched (so half of one
-// for a key of half the lock's side; all of it on a folded grid), and its
-// scratch (fourier.h: 32 bytes for each of the largest of 2^17, Mc and
-// 8 Mr), released at the end of the call. Folding keeps the scratch below
+// grid point), kept in SharedLock, and for each pair of orientations the
+// key's h rows of a spectrum, kept there too; each call as many rows of a
+// spectrum as the row offsets searched (all of it on a folded grid, which
+// holds the key's own), and its scratch (fourier.h: 32 bytes for each of
+// the largest of 2^17, Mc and 8 Mr), released at the end of the call. With
+// h + P = R + 1 <= Mr + 1 for P row offsets, a pair and its two calls take
+// at most 2 Mr rows, 16 bytes a grid point. Folding keeps the scratch below
 // the spectrum wherever a side passes transform_cache_points, so the lock's
 // spectrum and four calls at once take at most about 40 bytes a grid point
 // and a few MiB, within 10 times the cells' storage plus 48 MiB: what the
@@ -78,74 +85,11 @@
 
 #include "core/search/folded_transform.h"
 #include "core/search/search_cost.h"
+#include "core/search/transform_key_rows.h"
 #include "text/storage.h"
 #include "transform/fourier.h"
 
 namespace {
-
-struct TurnedKey {
-  const Matrix* key;
-  Orientation turn;
-};
-
-// Key rows read ahead of the one filled from, where the turned rows lie
-// across the key's.
-constexpr int32_t prefetch_ahead = 16;
-
-// Teeth of the turned key's rows first .. first + count - 1 where they lie
-// along each key row, one way or the other (turned 90 or 270 degrees).
-void fill_teeth_across(const TurnedKey& turned, int64_t first, int64_t count, const RowPlaces& places) {
-  const Matrix& key = *turned.key;
-  const int32_t width = turned_cols(key, turned.turn);
-  const std::size_t stride = places.stride;
-  const int32_t last_row = static_cast<int32_t>(first + count - 1);
-  const bool forward = turned.turn == Orientation::turned_90;
-  for (int32_t j = 0; j < width; ++j) {
-    // Turned cell [first + t][j]: from[t] turned 90 degrees, from[count - 1 - t] 270.
-    const int32_t* from =
-        forward ? matrix_row(key, key.rows - 1 - j) + first : matrix_row(key, j) + (key.cols - 1 - last_row);
-    // A key row apart each j: the one some way ahead asked for now, as no
-    // processor guesses such steps.
-    if (j + prefetch_ahead < width)
-      __builtin_prefetch(forward ? matrix_row(key, key.rows - 1 - (j + prefetch_ahead)) + first
-                                 : matrix_row(key, j + prefetch_ahead) + (key.cols - 1 - last_row));
-    double* even = places.even + static_cast<std::size_t>(j) * stride;
-    double* odd = places.odd + static_cast<std::size_t>(j) * stride;
-    for (int64_t t = 0; t < count; ++t) {
-      const int32_t cell = forward ? from[t] : from[count - 1 - t];
-      (t % 2 == 0 ? even : odd)[t / 2] = cell == 1;
-    }
-  }
-}
-
-// The same where the turned rows are the key's rows, one way or the other
-// (as entered or turned 180 degrees).
-void fill_teeth_along(const TurnedKey& turned, int64_t first, int64_t count, const RowPlaces& places) {
-  const Matrix& key = *turned.key;
-  const int32_t width = turned_cols(key, turned.turn);
-  const std::size_t stride = places.stride;
-  const bool forward = turned.turn == Orientation::as_entered;
-  for (int64_t t = 0; t < count; ++t) {
-    const int32_t row = static_cast<int32_t>(first + t);
-    // Turned cell [row][c]: from[c] as entered, from[width - 1 - c] turned 180 degrees.
-    const int32_t* from = matrix_row(key, forward ? row : key.rows - 1 - row);
-    double* to = (t % 2 == 0 ? places.even : places.odd) + t / 2;
-    for (int32_t c = 0; c < width; ++c)
-      to[static_cast<std::size_t>(c) * stride] = (forward ? from[c] : from[width - 1 - c]) == 1;
-  }
-}
-
-// Teeth of the turned key's rows, in the order that reads the key as
-// entered along its rows. Every place is written, 1 or 0, without a branch:
-// the teeth of a key can alternate cell by cell.
-void fill_teeth(const void* source, int64_t first, int64_t count, const RowPlaces& places) {
-  const TurnedKey& turned = *static_cast<const TurnedKey*>(source);
-  if (count == 0 || turned_cols(*turned.key, turned.turn) == 0) return;
-  if (turned.turn == Orientation::turned_90 || turned.turn == Orientation::turned_270)
-    fill_teeth_across(turned, first, count, places);
-  else
-    fill_teeth_along(turned, first, count, places);
-}
 
 void fill_solid(const void* source, int64_t first, int64_t count, const RowPlaces& places) {
   const Matrix& lock = *static_cast<const Matrix*>(source);
@@ -252,20 +196,23 @@ bool have_lock_transform(const Matrix& lock, SharedLock& shared, FourierScratch&
 }
 
 // The first value below `below` in row offsets taken in order, at column
-// offsets 0 .. last_right.
+// offsets 0 .. last_right; the values of a convolution lie `shift_down`
+// grid rows and `shift_right` grid columns past the placements they count.
 struct FirstFit {
   int64_t last_right;
   double below;
-  Placement found;
+  int64_t shift_down = 0, shift_right = 0;
+  Placement found = {};
   int64_t rows_taken = 0;
 };
 
 bool take_row_offset(void* taker, int64_t row, const double* values, std::size_t stride) {
   FirstFit& fit = *static_cast<FirstFit*>(taker);
   ++fit.rows_taken;
+  const double* at = values + static_cast<std::size_t>(fit.shift_right) * stride;
   for (int64_t right = 0; right <= fit.last_right; ++right)
-    if (values[static_cast<std::size_t>(right) * stride] < fit.below) {
-      fit.found = {.right = static_cast<int32_t>(right), .down = static_cast<int32_t>(row)};
+    if (at[static_cast<std::size_t>(right) * stride] < fit.below) {
+      fit.found = {.right = static_cast<int32_t>(right), .down = static_cast<int32_t>(row - fit.shift_down)};
       return true;
     }
   return false;
@@ -336,22 +283,30 @@ std::optional<Placement> search_within(const Matrix& lock, const Matrix& key, Or
     return std::nullopt;
   if (sides.folded) return search_folded(lock, key, turn, start, shared, *scratch, steps);
 
-  // The key's rows 0 .. h - 1 in, row offsets start .. last_down out, in one
-  // spectrum of as many rows as the more of the two.
+  // The key's rows 0 .. h - 1 in, shared by the pair of orientations 180
+  // degrees apart, row offsets start .. last_down out. The second of the
+  // pair convolves with the first's rows: its count at a placement lies
+  // h - 1 rows and w - 1 columns on, where the first's turned key covers
+  // the same cells.
+  SharedLock::KeyRows own;
+  const SharedLock::KeyRows* pair = have_key_rows(key, turn, shared, own, *scratch);
+  if (!pair) return std::nullopt;
+  const bool second = turn == Orientation::turned_180 || turn == Orientation::turned_270;
   const int64_t key_rows = turned_rows(key, turn);
-  const int64_t held = std::max(key_rows, last_down + 1 - start);
-  Storage<double> spectrum = zeroed_storage<double>(spectrum_doubles(grid, held));
-  if (!spectrum) return std::nullopt;
-  const TurnedKey turned = {.key = &key, .turn = turn};
-  const SpectrumRows teeth_rows = {.values = spectrum.get(), .first = 0, .count = held};
-  const SpectrumRows offset_rows = {.values = spectrum.get(), .first = start, .count = held};
-  forward_rows(grid, fill_teeth, &turned, key_rows, teeth_rows, *scratch);
-  correlate_columns(grid, teeth_rows, key_rows, whole_spectrum(grid, shared.spectrum.get()), offset_rows,
-                    *scratch);
   FirstFit fit = {.last_right = last_right,
                   .below = 0.5 * static_cast<double>(grid.rows) * static_cast<double>(grid.cols),
-                  .found = {}};
-  inverse_rows(grid, offset_rows, start, last_down + 1, take_row_offset, &fit, *scratch);
+                  .shift_down = second ? key_rows - 1 : 0,
+                  .shift_right = second ? int64_t{turned_cols(key, turn)} - 1 : 0};
+  const int64_t offsets = last_down + 1 - start;
+  Storage<double> spectrum = zeroed_storage<double>(spectrum_doubles(grid, offsets));
+  if (!spectrum) return std::nullopt;
+  const SpectrumRows teeth_rows = {.values = pair->spectrum.get(), .first = 0, .count = key_rows};
+  const SpectrumRows offset_rows = {
+      .values = spectrum.get(), .first = start + fit.shift_down, .count = offsets};
+  correlate_columns(grid, teeth_rows, key_rows, whole_spectrum(grid, shared.spectrum.get()), offset_rows,
+                    *scratch, second ? Product::convolution : Product::correlation);
+  inverse_rows(grid, offset_rows, offset_rows.first, offset_rows.first + offsets, take_row_offset, &fit,
+               *scratch);
   steps += key_cells + fit.rows_taken * (last_right + 1);
   return fit.found;
 }

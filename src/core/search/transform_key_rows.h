@@ -1,0 +1,19 @@
+// The key's side of the search by transform (search_by_transform.cc): its
+// teeth as the row transform takes them, read through the turn, and its
+// rows transformed once for each pair of orientations 180 degrees apart.
+#pragma once
+
+#include "core/matrix.h"
+#include "core/orientation.h"
+#include "core/search/search.h"
+#include "transform/fourier.h"
+
+// The key's rows, turned by the first orientation of the pair that `turn`
+// belongs to (as entered for itself and 180 degrees, turned 90 for itself
+// and 270), row by row transformed on the grid of the lock's transform in
+// `shared`, made already, with the search's scratch: from `shared`, made
+// by this search or by another of the pair while this one helps. A search
+// of another key than the one they serve makes its own in `own`. Nothing
+// when their storage cannot be had.
+const SharedLock::KeyRows* have_key_rows(const Matrix& key, Orientation turn, SharedLock& shared,
+                                         SharedLock::KeyRows& own, FourierScratch& scratch);

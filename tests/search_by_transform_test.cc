@@ -20,6 +20,7 @@
 #include "core/search/folded_transform.h"
 #include "core/search/search_cost.h"
 #include "plain_search.h"
+#include "text/storage.h"
 #include "transform/fourier.h"
 #include "watched_storage.h"
 
@@ -164,6 +165,38 @@ TEST(SearchByTransform, FourThreadsOnOneSharedLock) {
       EXPECT_EQ(shown(alone[i]), shown(plain_from(lock, turned_copy(key, turns[i]), 0))) << "trial " << trial;
     }
   }
+}
+
+// The spectra, written whole as soon as they are taken, are taken as dense
+// storage, which the program advises the system of (large pages): the
+// lock's, the key's rows of each pair of orientations, and each call's.
+std::vector<std::size_t> advised_blocks;
+
+void note_advised(void* block, std::size_t bytes) {
+  ASSERT_NE(block, nullptr);
+  advised_blocks.push_back(bytes);
+}
+
+TEST(SearchByTransform, SpectraAreTakenAsDenseStorage) {
+  std::mt19937 random(9);
+  const Matrix lock = random_matrix(90, 70, {0, 1}, 0.7, random);
+  const Matrix key = random_matrix(30, 20, {0, 1}, 0.5, random);
+  advised_blocks.clear();
+  set_dense_storage_advice(note_advised);
+  SharedLock shared;
+  for (Orientation turn : turns) search_by_transform(lock, key, turn, 0, shared);
+  set_dense_storage_advice(nullptr);
+  const FourierGrid& grid = shared.grid;
+  const auto bytes = [&](int64_t rows) { return spectrum_doubles(grid, rows) * sizeof(double); };
+  // 90 x 70 on a grid of 90 x 72: 61 row offsets as entered and turned 180,
+  // 71 turned 90 and 270.
+  const std::vector<std::size_t> want = {bytes(grid.rows), bytes(30), bytes(61), bytes(20),
+                                         bytes(71),        bytes(61), bytes(71)};
+  EXPECT_EQ(advised_blocks, want);
+  advised_blocks.clear();
+  SharedLock again;
+  search_by_transform(lock, key, Orientation::as_entered, 0, again);
+  EXPECT_TRUE(advised_blocks.empty()) << "no advice once the program has none";
 }
 
 // The key's rows, transformed once for each pair of orientations 180

@@ -6,6 +6,7 @@
 
 #include "console/streams.h"
 #include "console/terminal.h"
+#include "text/storage.h"
 
 static_assert(!std::is_move_constructible_v<Console> && !std::is_move_assignable_v<Console>,
               "a console moved or copied would leave its input's prompts behind");
@@ -36,6 +37,7 @@ bool bind_standard_console(Console& console) {
   console.err = make_output(drain_to_standard_error, nullptr, error_capacity);
   console.in = make_input(fill_from_standard_input, nullptr, input_capacity, &console.out);
   console.await_key = wait_for_key;
+  set_dense_storage_advice(advise_large_pages);
   if (console.out.buffer && console.err.buffer && console.in.buffer) return true;
   constexpr char message[] = "keyfit: cannot allocate the console buffers\n";
   write_stream(Stream::error, message, sizeof message - 1);

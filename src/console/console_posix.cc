@@ -1,7 +1,9 @@
 // The standard streams on the process's own file descriptors.
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 
 #include "console/posix_read.h"
 #include "console/streams.h"
@@ -38,4 +40,19 @@ std::size_t read_standard_input(char* data, std::size_t size, int& error) {
   const ssize_t n = read_through_signals(STDIN_FILENO, data, size);
   if (n < 0) error = errno;
   return n > 0 ? static_cast<std::size_t>(n) : 0;
+}
+
+void advise_large_pages(void* block, std::size_t bytes) {
+#ifdef MADV_HUGEPAGE
+  // The large pages of x86-64 and arm64 with 4 KiB pages; a multiple of
+  // those of the other platforms that have them.
+  constexpr std::uintptr_t large_page = std::uintptr_t{2} << 20;
+  const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(block);
+  const std::uintptr_t first = (start + large_page - 1) & ~(large_page - 1);
+  const std::uintptr_t end = (start + bytes) & ~(large_page - 1);
+  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#else
+  (void)block;
+  (void)bytes;
+#endif
 }

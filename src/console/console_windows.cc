@@ -90,3 +90,6 @@ std::size_t read_standard_input(char* data, std::size_t size, int& error) {
   }
   return read > 0 && data[0] == end_of_input_key && is_console(handle) ? 0 : read;
 }
+
+// Large pages on Windows need a privilege that keyfit does not ask for.
+void advise_large_pages(void*, std::size_t) {}

@@ -1,5 +1,6 @@
 // The process's standard streams, as each platform reaches them
-// (console_posix.cc, console_windows.cc); console.cc binds them.
+// (console_posix.cc, console_windows.cc); console.cc binds them, and the
+// advice on the program's dense storage with them.
 #pragma once
 
 #include <cstddef>
@@ -12,3 +13,8 @@ int write_stream(Stream stream, const char* data, std::size_t size);
 // Reads up to size bytes of standard input; gives how many, 0 at the end of
 // the input. A read that fails gives 0 too, and sets error to its errno value.
 std::size_t read_standard_input(char* data, std::size_t size, int& error);
+
+// Asks the system to back the whole large pages within the block with
+// large pages, where it has them (Linux's transparent huge pages); nothing
+// elsewhere, and nothing said when it declines: a DenseStorageAdvice.
+void advise_large_pages(void* block, std::size_t bytes);

@@ -30,3 +30,19 @@ Storage<T> zeroed_storage(std::size_t count) {
   if (count == 0) return nullptr;
   return Storage<T>(static_cast<T*>(take_zeroed_storage(count, sizeof(T))));
 }
+
+// Storage of which every page is written soon after it is taken, in bulk
+// (the spectra of a transform): the same, and where the program has set an
+// advice (set_dense_storage_advice, before any thread starts), the system
+// is told, so that it may back the block with large pages: far fewer page
+// faults for the same bytes. Without one, as zeroed_storage.
+using DenseStorageAdvice = void (*)(void* block, std::size_t bytes);
+void set_dense_storage_advice(DenseStorageAdvice advice);
+void advise_dense_storage(void* block, std::size_t bytes);
+
+template <typename T>
+Storage<T> dense_storage(std::size_t count) {
+  Storage<T> storage = zeroed_storage<T>(count);
+  if (storage) advise_dense_storage(storage.get(), count * sizeof(T));
+  return storage;
+}

@@ -201,7 +201,7 @@ bool take_folded_row(void* taker, int64_t row, const double* values, std::size_t
 std::optional<Placement> search_folded(const Matrix& lock, const Matrix& key, Orientation turn, int64_t start,
                                        SharedLock& shared, FourierScratch& scratch, int64_t& steps) {
   const FourierGrid& grid = shared.grid;
-  Storage<double> spectrum = zeroed_storage<double>(spectrum_doubles(grid, grid.rows));
+  Storage<double> spectrum = dense_storage<double>(spectrum_doubles(grid, grid.rows));
   if (!spectrum) return std::nullopt;
   const int64_t key_rows = turned_rows(key, turn), key_cols = turned_cols(key, turn);
   const FoldedCells teeth = {.matrix = &key,

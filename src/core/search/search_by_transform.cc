@@ -146,7 +146,7 @@ bool make_lock_transform(const Matrix& lock, SharedLock& shared, FourierScratch&
   const GridSides sides = transform_sides(lock.rows, lock.cols);
   std::optional<FourierGrid> grid = make_fourier_grid(sides.rows, sides.cols);
   if (!grid) return false;
-  Storage<double> spectrum = zeroed_storage<double>(spectrum_doubles(*grid, grid->rows));
+  Storage<double> spectrum = dense_storage<double>(spectrum_doubles(*grid, grid->rows));
   if (!spectrum) return false;
   shared.grid = std::move(*grid);
   shared.spectrum = std::move(spectrum);
@@ -298,7 +298,7 @@ std::optional<Placement> search_within(const Matrix& lock, const Matrix& key, Or
                   .shift_down = second ? key_rows - 1 : 0,
                   .shift_right = second ? int64_t{turned_cols(key, turn)} - 1 : 0};
   const int64_t offsets = last_down + 1 - start;
-  Storage<double> spectrum = zeroed_storage<double>(spectrum_doubles(grid, offsets));
+  Storage<double> spectrum = dense_storage<double>(spectrum_doubles(grid, offsets));
   if (!spectrum) return std::nullopt;
   const SpectrumRows teeth_rows = {.values = pair->spectrum.get(), .first = 0, .count = key_rows};
   const SpectrumRows offset_rows = {

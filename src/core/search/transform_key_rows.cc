@@ -88,7 +88,7 @@ void make_key_rows(const Matrix& key, Orientation turn, const FourierGrid& grid,
   pair.key = &key;
   pair.turn = turn;
   pair.rows = turned_rows(key, turn);
-  pair.spectrum = zeroed_storage<double>(spectrum_doubles(grid, pair.rows));
+  pair.spectrum = dense_storage<double>(spectrum_doubles(grid, pair.rows));
   if (!pair.spectrum) return;
   pair.state.store(SharedLock::rows, std::memory_order_release);
   forward_rows(grid, fill_pair_teeth, &pair, pair.rows, {pair.spectrum.get(), 0, pair.rows}, scratch,

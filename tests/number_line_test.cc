@@ -58,10 +58,12 @@ TEST(NumberLine, Layout) {
                           {52, minimum_capacity},
                           {53, minimum_capacity},
                           {16, minimum_capacity}};
-  for (const Case& c : cases)
+  for (const Case& c : cases) {
     for (const Start& start : starts)
       EXPECT_EQ(written(c.numbers, start.filler, start.capacity), std::string(start.filler, '.') + c.want)
           << c.name << ", after " << start.filler << " of " << start.capacity << " bytes";
+    EXPECT_EQ(number_line_size(c.numbers.data(), c.numbers.size()), c.want.size()) << c.name;
+  }
 }
 
 TEST(NumberLine, LinesLongerThanTheBuffer) {

@@ -49,7 +49,7 @@ TEST(SearchCost, NotesAndPerformanceDocumentFollowTheConstants) {
   // A run of equal key rows laid as one window, a lock row at a time.
   const std::string by_windows =
       "most" + number(window_update_cost) + "Wmore,whatevernis,or" + number(window_update_cost) + "RWarun";
-  // The storage bound of a whole run, and one search's budget: L / 4 + 3
+  // The storage bound of a whole run, and one search's budget: L / 4 + 2
   // MiB for a lock whose cells take L bytes.
   const std::string storage_bound =
       std::string(storage_ratio == 2 ? "twice" : number(storage_ratio) + "times") +
@@ -58,7 +58,8 @@ TEST(SearchCost, NotesAndPerformanceDocumentFollowTheConstants) {
       number(transform_storage_slack / mebibyte) + "MiBwhereitdoes";
   const std::string storage_budget =
       "=L" + number(searches_at_once) + "+" +
-      number((storage_slack - storage_held_apart) / searches_at_once / mebibyte) + "MiB";
+      number((storage_slack - storage_held_apart - turned_text_storage) / searches_at_once / mebibyte) +
+      "MiB";
   struct Case {
     std::string file;
     std::string formula;

@@ -102,6 +102,17 @@ Family wide_family(int32_t lock_rows, int32_t lock_cols) {
 // budget, which grows with the lock's cells alone. The lock is random but
 // for columns 1 to 20 of its rows from 8 on, which are open: the first fit
 // is at 1 right, 8 down, as entered and turned over.
+// A key that fits in no orientation, of numbers printed in 12 bytes each,
+// as many cells as the lock: no search takes storage, and the texts of the
+// turned keys, three times 12 bytes a key cell, would pass the bound were
+// they printed ahead.
+Family wide_numbers_family(int32_t side) {
+  Family f{.name = "wide numbers", .lock = *make_matrix(side, side), .key = *make_matrix(side + 1, side - 1)};
+  for (int32_t r = 0; r < f.key.rows; ++r)
+    for (int32_t c = 0; c < f.key.cols; ++c) matrix_row(f.key, r)[c] = INT32_MIN;
+  return f;
+}
+
 Family distinct_rows_family(int32_t rows) {
   Family f{std::to_string(rows) + " distinct rows of 20 columns", matrix_of(rows + 8, 21),
            matrix_of(rows, 20)};
@@ -233,7 +244,8 @@ bool reaches_the_transform(const Family& f) {
 // reaches the transform; within the bound with it where one does.
 TEST(SearchStorage, AWholeDialogueStaysWithinTheDocumentedBound) {
   const Family families[] = {windows_family(100, 100, 700, 1100), wide_family(8, 600000),
-                             full_size_family(1500, 10), distinct_rows_family(100000)};
+                             full_size_family(1500, 10), distinct_rows_family(100000),
+                             wide_numbers_family(1000)};
   for (const Family& f : families) {
     const int64_t cells = cells_storage(f.lock) + cells_storage(f.key);
     const int64_t bound = run_storage_bound(cells, reaches_the_transform(f)) - storage_held_apart;

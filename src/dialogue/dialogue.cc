@@ -8,14 +8,18 @@
 #include <initializer_list>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "console/threads.h"
 #include "core/matrix.h"
 #include "core/orientation.h"
 #include "core/search/search.h"
+#include "core/search/search_cost.h"
 #include "core/search/search_parts.h"
 #include "dialogue/dialogue_tuning.h"
 #include "text/counted_lines.h"
+#include "text/number_line.h"
+#include "text/storage.h"
 
 namespace {
 
@@ -215,11 +219,67 @@ void end_searches(Searches& searches) {
     if (searches.shares[t].worker.started) join_worker(searches.shares[t].worker);
 }
 
+// The turned keys printed ahead: while the searches run on threads of their
+// own, the dialogue's thread has nothing to do until the first placement
+// comes, so it prints each turned key then into storage of its own, one
+// turned copy at a time, and each rotated trial writes its text at once.
+// Only where the three texts take at most turned_text_storage bytes
+// (counted apart from the searches' budgets); a text not made is printed
+// at its trial, from its turned copy, as without threads.
+struct TurnedTexts {
+  Storage<char> text[orientation_count];
+  std::size_t size[orientation_count] = {};
+};
+
+// A drain for a text printed into storage that holds all of it: never
+// called.
+int refuse_drain(void*, const char*, std::size_t) { return ENOSPC; }
+
+// The matrix printed into `text`, which takes `size` bytes; false when the
+// storage cannot be had.
+bool print_into(const Matrix& m, std::size_t size, Storage<char>& text) {
+  // Room for a number past the end, so that no piece is ever handed on.
+  Output out = {.drain = refuse_drain,
+                .context = nullptr,
+                .buffer = zeroed_storage<char>(size + minimum_capacity),
+                .capacity = size + minimum_capacity};
+  if (!out.buffer) return false;
+  print_matrix(out, m);
+  if (out.error != 0 || out.used != size) return false;
+  text = std::move(out.buffer);
+  return true;
+}
+
+void print_turned_keys_ahead(const Matrix& key, TurnedTexts& texts) {
+  // The cells, blanks and all, are the same in every turn; only the line
+  // breaks, one a row, differ.
+  uint64_t cells = 0;
+  for (int32_t r = 0; r < key.rows; ++r) cells += number_line_size(matrix_row(key, r), stored_cols(key)) - 1;
+  const uint64_t rows = stored_rows(key), cols = stored_cols(key);
+  if (3 * cells + 2 * cols + rows > static_cast<uint64_t>(turned_text_storage)) return;
+  for (int i = 1; i < orientation_count; ++i) {
+    std::optional<Matrix> turned = trials[i].turn(key);
+    if (!turned) return;
+    const std::size_t size = static_cast<std::size_t>(cells + stored_rows(*turned));
+    if (!print_into(*turned, size, texts.text[i])) return;
+    texts.size[i] = size;
+  }
+}
+
 // Shows the key as the orientation turns it and reports the first placement
 // its search found. Gives false, after saying so, when a turned copy's
 // storage cannot be had.
-bool run_rotated_trial(Console& console, Orientation orientation, const Matrix& key, Searches& searches) {
+bool run_rotated_trial(Console& console, Orientation orientation, const Matrix& key, Searches& searches,
+                       TurnedTexts& texts) {
   const Trial& trial = trial_for(orientation);
+  const int i = orientation_index(orientation);
+  if (texts.text[i]) {
+    put_text(console.out, trial.title);
+    put_text(console.out, {texts.text[i].get(), texts.size[i]});
+    texts.text[i] = nullptr;
+    report_placement(console.out, trial, await_placement(searches, orientation));
+    return true;
+  }
   std::optional<Matrix> turned;
   if (trial.turn) {
     turned = trial.turn(key);
@@ -232,6 +292,9 @@ bool run_rotated_trial(Console& console, Orientation orientation, const Matrix& 
     }
   }
   echo_matrix(console, trial.title, turned ? *turned : key);
+  // The key as entered is out; the turned ones are printed ahead while
+  // the searches on threads run.
+  if (!trial.turn && searches.tally.threads_started > 0) print_turned_keys_ahead(key, texts);
   report_placement(console.out, trial, await_placement(searches, orientation));
   return true;
 }
@@ -266,8 +329,9 @@ int run_searched_dialogue(Console& console, int processors, const SearchChoices&
   start_searches(searches, processors);
   echo_matrix(console, "matriza zamka\n", *lock);
   bool tried_every_orientation = true;
+  TurnedTexts texts;
   for (Orientation orientation : orientations)
-    if (!run_rotated_trial(console, orientation, *key, searches)) {
+    if (!run_rotated_trial(console, orientation, *key, searches, texts)) {
       tried_every_orientation = false;
       break;
     }

@@ -61,3 +61,22 @@ void put_number_line(Output& out, const int32_t* numbers, std::size_t count) {
   }
   put_char(out, '\n');
 }
+
+std::size_t number_line_size(const int32_t* numbers, std::size_t count) {
+  assert(numbers != nullptr || count == 0);
+  std::size_t size = count + 1;  // the blanks and the line break
+  for (std::size_t i = 0; i < count; ++i) {
+    const int32_t number = numbers[i];
+    if (static_cast<uint32_t>(number) < 10) {
+      ++size;
+      continue;
+    }
+    uint32_t magnitude = number < 0 ? 0u - static_cast<uint32_t>(number) : static_cast<uint32_t>(number);
+    size += number < 0;
+    do {
+      ++size;
+      magnitude /= 10;
+    } while (magnitude != 0);
+  }
+  return size;
+}

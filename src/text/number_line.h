@@ -9,3 +9,6 @@
 // Writes numbers[0], ..., numbers[count - 1], each in decimal followed by one
 // blank, then a line break; numbers may be null only when count is 0.
 void put_number_line(Output& out, const int32_t* numbers, std::size_t count);
+
+// The bytes put_number_line writes for the same numbers.
+std::size_t number_line_size(const int32_t* numbers, std::size_t count);

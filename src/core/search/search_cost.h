@@ -142,6 +142,9 @@ constexpr int64_t searches_at_once = 4;
 // Of the slack, what the run holds besides the cells and the searches: the
 // program and its libraries, the console's buffers, the threads' stacks.
 constexpr int64_t storage_held_apart = 4 * mebibyte;
+// The texts of the turned keys, which the dialogue prints ahead while the
+// searches run on threads, only where the three take at most this.
+constexpr int64_t turned_text_storage = 4 * mebibyte;
 
 // The most storage of a whole run whose cells take cells_storage bytes.
 constexpr int64_t run_storage_bound(int64_t cells_storage, bool with_transform) {
@@ -154,10 +157,10 @@ constexpr int64_t run_storage_bound(int64_t cells_storage, bool with_transform) 
 // cells take lock_storage and key_storage bytes, with `searches` of the
 // four orientations (1 to searches_at_once) holding a placement: what the
 // bound without the transform leaves past the cells, a turned copy of the
-// key (which the dialogue shows while the searches run) and what is held
-// apart, shared by those searches.
+// key and the turned keys' texts (which the dialogue shows while the
+// searches run) and what is held apart, shared by those searches.
 constexpr int64_t search_storage_budget(int64_t lock_storage, int64_t key_storage, int64_t searches) {
   return (run_storage_bound(lock_storage + key_storage, false) - lock_storage - 2 * key_storage -
-          storage_held_apart) /
+          storage_held_apart - turned_text_storage) /
          searches;
 }

@@ -9,10 +9,12 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dialogue/dialogue.h"
 #include "memory_console.h"
+#include "text/storage.h"
 
 namespace {
 
@@ -154,6 +156,77 @@ TEST(WriteWhole, EachPartialWriteGoesOnWhereTheLastEnded) {
     EXPECT_EQ(stream.got, c.want) << c.name;
     EXPECT_EQ(stream.writes, c.want_writes) << c.name << ": nothing is written after a failure";
   }
+}
+
+// An output with a writer of its own, as a thread would be: a full buffer
+// is handed over and written later, at the latest once two more are handed
+// over or the output is flushed; its bytes are read only then, so a buffer
+// filled again too early would show in what is written.
+struct LateWriter {
+  std::vector<std::pair<const char*, std::size_t>> waiting;
+  std::string written;
+  int direct_writes = 0;
+  int waiting_at_direct_write = 0;
+};
+
+void write_oldest(LateWriter& w) {
+  w.written.append(w.waiting.front().first, w.waiting.front().second);
+  w.waiting.erase(w.waiting.begin());
+}
+
+int late_hand_over(void* context, const char* data, std::size_t size) {
+  LateWriter& w = *static_cast<LateWriter*>(context);
+  w.waiting.emplace_back(data, size);
+  while (w.waiting.size() > 2) write_oldest(w);
+  return 0;
+}
+
+int late_settle(void* context) {
+  LateWriter& w = *static_cast<LateWriter*>(context);
+  while (!w.waiting.empty()) write_oldest(w);
+  return 0;
+}
+
+int late_drain(void* context, const char* data, std::size_t size) {
+  LateWriter& w = *static_cast<LateWriter*>(context);
+  w.waiting_at_direct_write += static_cast<int>(w.waiting.size());
+  ++w.direct_writes;
+  w.written.append(data, size);
+  return 0;
+}
+
+TEST(Output, BuffersHandedOverGoOutInOrderAndNoneIsFilledAgainWhileItWaits) {
+  LateWriter w;
+  Output out = make_output(late_drain, &w, 64);
+  out.hand_over = late_hand_over;
+  out.settle = late_settle;
+  out.spares[0] = zeroed_storage<char>(64);
+  out.spares[1] = zeroed_storage<char>(64);
+  std::string want;
+  for (int round = 0; round < 40; ++round) {
+    const std::string line =
+        "vvedite element [" + std::to_string(round) + "][" + std::to_string(round % 7) + "]\n";
+    put_text(out, line);
+    want += line;
+    for (int i = 0; i < round % 5; ++i) {
+      put_int(out, round * 1000 + i);
+      put_char(out, ' ');
+      want += std::to_string(round * 1000 + i) + " ";
+    }
+    if (round % 13 == 12) {
+      const std::string longer(100 + round, static_cast<char>('a' + round % 26));  // past the buffer
+      put_text(out, longer);
+      want += longer;
+    }
+    if (round % 17 == 16) {
+      EXPECT_TRUE(flush(out));
+      EXPECT_EQ(w.written, want) << "a flush leaves nothing waiting, round " << round;
+    }
+  }
+  EXPECT_TRUE(flush(out));
+  EXPECT_EQ(w.written, want);
+  EXPECT_GT(w.direct_writes, 0);
+  EXPECT_EQ(w.waiting_at_direct_write, 0) << "what was handed over goes before what is written at once";
 }
 
 // A write that fails once, then would succeed (a disk that gets space back):

@@ -23,9 +23,12 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "console/threads.h"
+#include "core/matrix.h"
 #include "dialogue/dialogue.h"
+#include "dialogue_text.h"
 #include "memory_console.h"
 #include "program_runner.h"
 #include "transcripts.h"
@@ -341,19 +344,34 @@ TEST(EndToEnd, NoThreadUnderAOneProcessorMaskAThreadAnOrientationUpToFour) {
   cpu_set_t whole;
   ASSERT_EQ(sched_getaffinity(0, sizeof whole, &whole), 0);
   const std::string input = std::string(KEYFIT_TRANSCRIPTS) + "/fits_only_after_turning.in";
+  // A dialogue whose output goes in large pieces (a million bytes of
+  // prompts): with two processors or more, the output's writer too.
+  char large[] = "/tmp/keyfit_large_dialogue_XXXXXX";
+  const int large_fd = mkstemp(large);
+  ASSERT_GE(large_fd, 0);
+  {
+    Matrix lock = *make_matrix(200, 200), key = *make_matrix(2, 2);
+    matrix_row(key, 0)[0] = 1;
+    const std::string text = dialogue_input(lock, key);
+    ASSERT_EQ(write(large_fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(large_fd);
+  }
   // Within the CPU quota that keyfit also reads.
   const int allowed = processor_count();
   for (int count : {1, 2, 3, 4, 5}) {
     cpu_set_t pinned;
     if (count > allowed || !first_processors(whole, count, pinned)) continue;
-    const TracedRun run = run_traced(input.c_str(), pinned);
-    if (run.trouble == "ptrace refused") GTEST_SKIP() << "no process may be traced here";
-    ASSERT_EQ(run.trouble, "") << count << " processors";
-    EXPECT_FALSE(run.timed_out) << count << " processors";
-    EXPECT_EQ(run.exit_code, 0) << count << " processors";
-    EXPECT_EQ(run.threads_started, count == 1 ? 0 : std::min(count, 4))
-        << "taskset of " << count << " processors";
+    for (const auto& [path, writer] : {std::pair<const char*, int>{input.c_str(), 0}, {large, 1}}) {
+      const TracedRun run = run_traced(path, pinned);
+      if (run.trouble == "ptrace refused") GTEST_SKIP() << "no process may be traced here";
+      ASSERT_EQ(run.trouble, "") << count << " processors";
+      EXPECT_FALSE(run.timed_out) << count << " processors";
+      EXPECT_EQ(run.exit_code, 0) << count << " processors";
+      EXPECT_EQ(run.threads_started, count == 1 ? 0 : std::min(count, 4) + writer)
+          << "taskset of " << count << " processors, " << path;
+    }
   }
+  unlink(large);
 }
 
 #elif defined(__linux__)

@@ -93,3 +93,8 @@ std::size_t read_standard_input(char* data, std::size_t size, int& error) {
 
 // Large pages on Windows need a privilege that keyfit does not ask for.
 void advise_large_pages(void*, std::size_t) {}
+
+// Each buffer is written as it fills, on the dialogue's own thread.
+bool give_output_a_writer(Output&) { return false; }
+
+void end_output_writer() {}

@@ -1,6 +1,7 @@
 // The process's standard streams, as each platform reaches them
 // (console_posix.cc, console_windows.cc); console.cc binds them, and the
 // advice on the program's dense storage with them.
+#include "text/output.h"
 #pragma once
 
 #include <cstddef>
@@ -18,3 +19,15 @@ std::size_t read_standard_input(char* data, std::size_t size, int& error);
 // large pages, where it has them (Linux's transparent huge pages); nothing
 // elsewhere, and nothing said when it declines: a DenseStorageAdvice.
 void advise_large_pages(void* block, std::size_t bytes);
+
+// Gives the standard output a writer of its own where the platform has one
+// (POSIX threads): a thread, started at the first full buffer, that writes
+// each buffer while the next one fills (out.hand_over, out.settle and a
+// spare buffer). False, with `out` as it was, elsewhere or when the spare
+// cannot be had; a writer that cannot be started leaves each buffer to be
+// written as it is handed over.
+bool give_output_a_writer(Output& out);
+
+// Once everything handed to the writer is written, ends its thread: before
+// the key wait, so that no thread outlives the dialogue.
+void end_output_writer();

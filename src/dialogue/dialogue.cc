@@ -239,10 +239,10 @@ int refuse_drain(void*, const char*, std::size_t) { return ENOSPC; }
 // storage cannot be had.
 bool print_into(const Matrix& m, std::size_t size, Storage<char>& text) {
   // Room for a number past the end, so that no piece is ever handed on.
-  Output out = {.drain = refuse_drain,
-                .context = nullptr,
-                .buffer = zeroed_storage<char>(size + minimum_capacity),
-                .capacity = size + minimum_capacity};
+  Output out;
+  out.drain = refuse_drain;
+  out.buffer = zeroed_storage<char>(size + minimum_capacity);
+  out.capacity = size + minimum_capacity;
   if (!out.buffer) return false;
   print_matrix(out, m);
   if (out.error != 0 || out.used != size) return false;

@@ -11,8 +11,10 @@ constexpr char end_mark = '\0';
 
 bool refill(Input& in) {
   if (in.at_end) return false;
-  // Once the output is lost nobody sees the prompts, so nothing more is read.
-  if (in.prompts && !flush(*in.prompts)) in.at_end = true;
+  // The prompts go out before the read waits (handed to the output's
+  // writer, where it has one, which writes them meanwhile). Once the output
+  // is lost nobody sees them, so nothing more is read.
+  if (in.prompts && !pass_on(*in.prompts)) in.at_end = true;
   // A read that fails ends the input as its end does, and is remembered.
   const std::size_t size = in.at_end ? 0 : in.fill(in.context, in.buffer.get(), in.capacity, in.error);
   if (size == 0) {

@@ -20,6 +20,18 @@ struct Output {
   std::size_t used = 0;
   // The first failure of the drain; from then on output is dropped.
   int error = 0;
+  // Where the drain can write full buffers while the next one fills (a
+  // thread of its own): hand_over takes size bytes at data, to be written
+  // after those handed over before, and returns once no more than the one
+  // handed over just before is still being written, with the first failure
+  // of the writes so far; each buffer stays as it is until then. settle
+  // waits until every byte handed over is written, and gives the first
+  // failure. `spares` are the other buffers, of the same capacity, in the
+  // order they were handed over. Without them every piece goes to the
+  // drain.
+  int (*hand_over)(void* context, const char* data, std::size_t size) = nullptr;
+  int (*settle)(void* context) = nullptr;
+  Storage<char> spares[2];
 };
 
 constexpr std::size_t minimum_capacity = 64;
@@ -28,8 +40,14 @@ constexpr std::size_t minimum_capacity = 64;
 // for; it is empty when it cannot be had.
 Output make_output(int (*drain)(void*, const char*, std::size_t), void* context, std::size_t capacity);
 
-// Hands everything pending to the drain; false once any write has failed.
+// Hands everything pending to the drain, once what was handed over is
+// written; false once any write has failed.
 bool flush(Output& out);
+
+// A full buffer on its way: handed over where the output has a spare
+// buffer, to be written while the other fills, else flushed. False once any
+// write has failed.
+bool pass_on(Output& out);
 
 // Writes data that does not fit in the room left.
 void put_large(Output& out, std::string_view text);
@@ -63,7 +81,7 @@ struct Room {
 };
 
 inline Room room_for(Output& out, std::size_t longest) {
-  if (out.capacity - out.used < longest) flush(out);
+  if (out.capacity - out.used < longest) pass_on(out);
   return {out.buffer.get() + out.used, (out.capacity - out.used) / longest};
 }
 
@@ -72,7 +90,7 @@ inline void commit(Output& out, const char* end) {
 }
 
 inline void put_char(Output& out, char c) {
-  if (out.used == out.capacity) flush(out);
+  if (out.used == out.capacity) pass_on(out);
   out.buffer[out.used++] = c;
 }
 

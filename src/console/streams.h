@@ -1,10 +1,11 @@
 // The process's standard streams, as each platform reaches them
 // (console_posix.cc, console_windows.cc); console.cc binds them, and the
 // advice on the program's dense storage with them.
-#include "text/output.h"
 #pragma once
 
 #include <cstddef>
+
+#include "text/output.h"
 
 enum class Stream { output, error };
 
@@ -21,11 +22,11 @@ std::size_t read_standard_input(char* data, std::size_t size, int& error);
 void advise_large_pages(void* block, std::size_t bytes);
 
 // Gives the standard output a writer of its own where the platform has one
-// (POSIX threads): a thread, started at the first full buffer, that writes
-// each buffer while the next one fills (out.hand_over, out.settle and a
-// spare buffer). False, with `out` as it was, elsewhere or when the spare
-// cannot be had; a writer that cannot be started leaves each buffer to be
-// written as it is handed over.
+// (POSIX threads): a thread, started by the first piece of 64 KiB or more,
+// that writes each full buffer while the next one fills (out.hand_over,
+// out.settle and two spare buffers). False, with `out` as it was,
+// elsewhere or when the spares cannot be had; a writer whose thread cannot
+// be started leaves each piece to be written as it is handed over.
 bool give_output_a_writer(Output& out);
 
 // Once everything handed to the writer is written, ends its thread: before

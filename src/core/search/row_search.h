@@ -156,14 +156,12 @@ struct DilationCosts {
 };
 
 inline DilationCosts dilation_costs(const RowSearch& search, const Pattern& pattern) {
-  // The table is built at most once a lock row, for all patterns: each bears
-  // a share of it.
-  const int64_t table_share = table_entries * search.row_words / static_cast<int64_t>(search.patterns->count);
+  const int64_t share = table_share(search.row_words, search.patterns->count);
   return {
       .by_cells = search.solid_count * (pattern.end_reversed - pattern.first_reversed + 2 + call_cost),
       .by_table = !search.table ? INT64_MAX
                                 : static_cast<int64_t>(pattern.byte_count) * search.span_words +
-                                      (search.entries_version == search.row_version ? 0 : table_share),
+                                      (search.entries_version == search.row_version ? 0 : share),
       .by_runs = !search.patterns->run_start ? INT64_MAX : pattern.run_steps * (search.row_words + call_cost),
   };
 }

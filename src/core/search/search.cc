@@ -111,17 +111,17 @@ int64_t row_offsets_bound(const Teeth& teeth, const Patterns& patterns, LastOffs
   const int64_t row_offsets = last.down + 1 - start, rows = lock_rows - start;
   int64_t dilations = 0, laid_rows = 0, windows = 0, laying_windows = 0;
   bool table = !patterns.run_start || choices.method == RowMethod::byte_table;
-  const int64_t table_share = table_entries * words / static_cast<int64_t>(patterns.count);
+  const int64_t share = table_share(words, patterns.count);
   for (std::size_t index = 0; index < patterns.count; ++index) {
     const Pattern& pattern = patterns.list[index];
     // The cheapest dilation as the row search chooses it, the table with
     // its share (by the solid cells only when it costs no more).
     const int64_t dilation =
-        span_words + std::min(static_cast<int64_t>(pattern.byte_count) * (span_words + 1) + table_share,
+        span_words + std::min(static_cast<int64_t>(pattern.byte_count) * (span_words + 1) + share,
                               pattern.run_steps * (2 * words + span_words + call_cost));
     const int64_t members = static_cast<int64_t>(pattern.member_end - pattern.first_member);
     dilations += dilation * (members > rows / row_offsets ? rows : std::min(rows, members * row_offsets));
-    table = table || static_cast<int64_t>(pattern.byte_count) * span_words + table_share <=
+    table = table || static_cast<int64_t>(pattern.byte_count) * span_words + share <=
                          pattern.run_steps * (words + call_cost);
     // A window takes in each lock row its pattern's dilation, its block's
     // ORs and the suffix ORs of a full block.

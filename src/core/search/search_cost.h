@@ -5,6 +5,7 @@
 // against these by SearchCost.NotesAndPerformanceDocumentFollowTheConstants.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // A row test costs the words it reads (those of its teeth, up to the first
@@ -33,6 +34,11 @@ constexpr int64_t row_spare_words = 2;
 // Entries of the table of a lock row's dilations: one for each 8-bit pattern
 // of teeth.
 constexpr int64_t table_entries = 256;
+// The table is built at most once a lock row, for all patterns: each
+// pattern's share of it, for rows of row_words words.
+constexpr int64_t table_share(int64_t row_words, std::size_t patterns) {
+  return table_entries * row_words / static_cast<int64_t>(patterns);
+}
 
 // A shifted OR or a dilation costs this many words' worth to set up.
 constexpr int64_t call_cost = 8;

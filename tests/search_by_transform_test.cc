@@ -143,27 +143,46 @@ TEST(SearchByTransform, HandMadeCases) {
 // Four searches at once on one SharedLock: the first makes the lock's
 // transform, the others wait for it; each gives what it gives alone.
 TEST(SearchByTransform, FourThreadsOnOneSharedLock) {
-  std::mt19937 random(11);
-  for (int trial = 0; trial < 40; ++trial) {
-    const int32_t side = 20 + trial;
-    const Matrix lock = random_matrix(side, side + 7, {0, 1, 3}, 0.9, random);
-    const Matrix key = random_matrix(4 + trial % 3, 3, {0, 1}, 0.7, random);
-    if (!has_tooth(key)) continue;
+  // Each orientation the key fits in, on a thread of its own.
+  const auto check = [](const Matrix& lock, const Matrix& key, const std::string& name) {
+    std::vector<int> fitting;
+    for (int i = 0; i < 4; ++i)
+      if (turned_rows(key, turns[i]) <= lock.rows && turned_cols(key, turns[i]) <= lock.cols)
+        fitting.push_back(i);
     std::optional<Placement> alone[4], together[4];
-    for (int i = 0; i < 4; ++i) {
+    for (int i : fitting) {
       SharedLock own;
       alone[i] = search_by_transform(lock, key, turns[i], 0, own);
     }
     SharedLock shared;
     std::vector<std::thread> threads;
-    for (int i = 0; i < 4; ++i)
+    for (int i : fitting)
       threads.emplace_back([&, i] { together[i] = search_by_transform(lock, key, turns[i], 0, shared); });
     for (std::thread& t : threads) t.join();
-    EXPECT_TRUE(lock_transform_made(shared));
-    for (int i = 0; i < 4; ++i) {
-      EXPECT_EQ(shown(together[i]), shown(alone[i])) << "trial " << trial << ", orientation " << i;
-      EXPECT_EQ(shown(alone[i]), shown(plain_from(lock, turned_copy(key, turns[i]), 0))) << "trial " << trial;
+    EXPECT_TRUE(lock_transform_made(shared)) << name;
+    for (int i : fitting) {
+      EXPECT_EQ(shown(together[i]), shown(alone[i])) << name << ", orientation " << i;
+      EXPECT_EQ(shown(alone[i]), shown(plain_from(lock, turned_copy(key, turns[i]), 0)))
+          << name << ", orientation " << i;
     }
+  };
+  std::mt19937 random(11);
+  for (int trial = 0; trial < 40; ++trial) {
+    const int32_t side = 20 + trial;
+    const Matrix lock = random_matrix(side, side + 7, {0, 1, 3}, 0.9, random);
+    const Matrix key = random_matrix(4 + trial % 3, 3, {0, 1}, 0.7, random);
+    if (has_tooth(key)) check(lock, key, "trial " + std::to_string(trial));
+  }
+  // Folded grids: of one row, where one pair of orientations fits, and of
+  // two columns, where both do.
+  for (int trial = 0; trial < 4; ++trial) {
+    const bool one_row = trial % 2 == 0;
+    const Matrix lock =
+        one_row ? random_matrix(1, 40000, {0, 1}, 0.9, random) : random_matrix(40000, 2, {0, 1}, 0.9, random);
+    Matrix key =
+        one_row ? random_matrix(1, 6000, {0, 1}, 0.998, random) : random_matrix(2, 2, {0, 1}, 0.7, random);
+    matrix_row(key, 0)[0] = 1;
+    check(lock, key, "folded, trial " + std::to_string(trial));
   }
 }
 
@@ -201,22 +220,35 @@ TEST(SearchByTransform, SpectraAreTakenAsDenseStorage) {
 
 // The key's rows, transformed once for each pair of orientations 180
 // degrees apart, serve the key that made them: a search of another key on
-// the same SharedLock makes its own, whichever orientation made them first.
+// the same SharedLock makes its own, whichever orientation made them first;
+// on a folded grid too, where a key that does not fit turned 90 degrees
+// has its rows made once for the pair it fits in.
 TEST(SearchByTransform, AnotherKeyOnOneSharedLockMakesItsOwnRows) {
+  struct Case {
+    const char* name;
+    int32_t lock_rows, lock_cols, key_rows, key_cols;
+    double open_share;
+    int trials;
+  };
+  const Case cases[] = {{"a grid", 24, 31, 5, 4, 0.8, 30}, {"a folded grid", 1, 40000, 1, 40, 0.85, 4}};
   std::mt19937 random(5);
-  for (int trial = 0; trial < 30; ++trial) {
-    const Matrix lock = random_matrix(24, 31, {0, 1}, 0.8, random);
-    const Matrix first = random_matrix(5, 4, {0, 1}, 0.6, random);
-    const Matrix other = random_matrix(5, 4, {0, 1}, 0.6, random);
-    if (!has_tooth(first) || !has_tooth(other)) continue;
-    SharedLock shared;
-    for (int i = 0; i < 4; ++i) {
-      ASSERT_TRUE(search_by_transform(lock, first, turns[i], 0, shared)) << "trial " << trial;
-      EXPECT_EQ(shown(search_by_transform(lock, other, turns[(i + 2) % 4], 0, shared)),
-                shown(plain_from(lock, turned_copy(other, turns[(i + 2) % 4]), 0)))
-          << "trial " << trial << ", the other key turned " << static_cast<int>(turns[(i + 2) % 4]);
+  for (const Case& c : cases)
+    for (int trial = 0; trial < c.trials; ++trial) {
+      const Matrix lock = random_matrix(c.lock_rows, c.lock_cols, {0, 1}, c.open_share, random);
+      const Matrix first = random_matrix(c.key_rows, c.key_cols, {0, 1}, 0.6, random);
+      const Matrix other = random_matrix(c.key_rows, c.key_cols, {0, 1}, 0.6, random);
+      if (!has_tooth(first) || !has_tooth(other)) continue;
+      SharedLock shared;
+      for (int i = 0; i < 4; ++i) {
+        const Orientation turn = turns[i], other_turn = turns[(i + 2) % 4];
+        const Matrix turned = turned_copy(other, other_turn);
+        if (turned.rows > lock.rows || turned.cols > lock.cols) continue;
+        ASSERT_TRUE(search_by_transform(lock, first, turn, 0, shared)) << c.name << ", trial " << trial;
+        EXPECT_EQ(shown(search_by_transform(lock, other, other_turn, 0, shared)),
+                  shown(plain_from(lock, turned, 0)))
+            << c.name << ", trial " << trial << ", the other key turned " << static_cast<int>(other_turn);
+      }
     }
-  }
 }
 
 // Grids with a side past the cache's reach and few rows or columns are

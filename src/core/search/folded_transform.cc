@@ -18,6 +18,7 @@
 #include <cstddef>
 
 #include "core/search/search_cost.h"
+#include "core/search/transform_key_rows.h"
 #include "text/storage.h"
 
 namespace {
@@ -162,11 +163,14 @@ namespace {
 
 // The first value below `below` among indices first_index .. last_index of
 // a folded grid's sequence that are placements (column offset at most
-// last_right), taking every grid row.
+// last_right), taking every grid row; the value of index j lies at index
+// j + shift (a convolution's, shift = the key's cells laid end to end, less
+// one).
 struct FirstFoldedFit {
   int64_t row_length, grid_rows, grid_cols;
   int64_t first_index, last_index, last_right;
   double below;
+  int64_t shift = 0;
   int64_t found = INT64_MAX;
   int64_t steps = 0;
 };
@@ -174,14 +178,15 @@ struct FirstFoldedFit {
 bool take_folded_row(void* taker, int64_t row, const double* values, std::size_t stride) {
   FirstFoldedFit& fit = *static_cast<FirstFoldedFit*>(taker);
   ++fit.steps;
-  int64_t j = row;
+  // The indices j whose values this grid row holds: j + shift = row mod Mr.
+  int64_t j = row - fit.shift % fit.grid_rows;
   if (j < fit.first_index) j += (fit.first_index - j + fit.grid_rows - 1) / fit.grid_rows * fit.grid_rows;
   const int64_t end = std::min(fit.last_index + 1, fit.found);
   if (j >= end) return false;
-  // j's column offset and grid column, each moved on by Mr at each step
-  // rather than divided out.
+  // j's column offset and its value's grid column, each moved on by Mr at
+  // each step rather than divided out.
   const int64_t right_step = fit.grid_rows % fit.row_length, col_step = fit.grid_rows % fit.grid_cols;
-  int64_t right = j % fit.row_length, col = j % fit.grid_cols;
+  int64_t right = j % fit.row_length, col = (j + fit.shift) % fit.grid_cols;
   for (; j < end; j += fit.grid_rows) {
     ++fit.steps;
     if (right <= fit.last_right && values[static_cast<std::size_t>(col) * stride] < fit.below) {
@@ -211,17 +216,38 @@ std::optional<Placement> search_folded(const Matrix& lock, const Matrix& key, Or
                              .grid_rows = grid.rows,
                              .grid_cols = grid.cols};
   const SpectrumRows whole = whole_spectrum(grid, spectrum.get());
-  const int64_t filled = std::min(grid.rows, (key_rows - 1) * lock.cols + key_cols);
-  forward_rows(grid, fill_folded, &teeth, filled, whole, scratch);
-  correlate_columns(grid, whole, filled, whole_spectrum(grid, shared.spectrum.get()), whole, scratch);
+  const SpectrumRows lock_spectrum = whole_spectrum(grid, shared.spectrum.get());
+  const int64_t key_length = (key_rows - 1) * lock.cols + key_cols;
+  const int64_t filled = std::min(grid.rows, key_length);
+  // Where the key turned by 90 degrees does not fit, only the pair of
+  // orientations 180 degrees apart that this one is of can be searched: its
+  // rows are made once for the two (the turned key's cells are the other's
+  // read backwards, so the second's count for index j lies at j + L - 1 for
+  // a key of L cells laid end to end), within the storage of the four
+  // searches at once that the other pair leaves.
+  const bool paired = turned_rows(key, Orientation::turned_90) > lock.rows ||
+                      turned_cols(key, Orientation::turned_90) > lock.cols;
+  const bool second = turn == Orientation::turned_180 || turn == Orientation::turned_270;
+  SharedLock::KeyRows own;
+  if (paired) {
+    const SharedLock::KeyRows* pair = have_key_rows(key, turn, lock.cols, shared, own, scratch);
+    if (!pair) return std::nullopt;
+    correlate_columns(grid, {pair->spectrum.get(), 0, pair->rows}, pair->rows, lock_spectrum, whole, scratch,
+                      second ? Product::convolution : Product::correlation);
+  } else {
+    forward_rows(grid, fill_folded, &teeth, filled, whole, scratch);
+    correlate_columns(grid, whole, filled, lock_spectrum, whole, scratch);
+  }
   FirstFoldedFit fit = {.row_length = lock.cols,
                         .grid_rows = grid.rows,
                         .grid_cols = grid.cols,
                         .first_index = start * lock.cols,
                         .last_index = (lock.rows - key_rows) * int64_t{lock.cols} + lock.cols - key_cols,
                         .last_right = lock.cols - key_cols,
-                        .below = 0.5 * static_cast<double>(grid.rows) * static_cast<double>(grid.cols)};
-  inverse_rows(grid, whole, 0, std::min(grid.rows, fit.last_index + 1), take_folded_row, &fit, scratch);
+                        .below = 0.5 * static_cast<double>(grid.rows) * static_cast<double>(grid.cols),
+                        .shift = paired && second ? key_length - 1 : 0};
+  inverse_rows(grid, whole, 0, std::min(grid.rows, fit.last_index + fit.shift + 1), take_folded_row, &fit,
+               scratch);
   steps += (key_rows - 1) * int64_t{lock.cols} + key_cols + fit.steps;
   if (fit.found == INT64_MAX) return Placement{};
   return Placement{.right = static_cast<int32_t>(fit.found % lock.cols),

@@ -56,12 +56,16 @@ struct SharedLock {
   // by the first search of the pair that needs them, in the first
   // orientation of the pair, the other helping as with the lock's; the
   // first correlates the lock with them, the second convolves. They serve
-  // the key of the search that made them.
+  // the key of the search that made them, on the grid, or the folded grid,
+  // they were made for.
   struct KeyRows {
     std::atomic<int> state{not_tried};  // not_tried, laying_out, rows, tried
     bool made = false;
     const Matrix* key = nullptr;
     Orientation turn = Orientation::as_entered;
+    // The lock's row length where the grid is folded, else 0; the grid's
+    // sides.
+    int64_t row_length = 0, grid_rows = 0, grid_cols = 0;
     int64_t rows = 0;
     Storage<double> spectrum;
     SharedBlocks blocks;

@@ -58,7 +58,9 @@
 // grid point), kept in SharedLock, and for each pair of orientations the
 // key's h rows of a spectrum, kept there too; each call as many rows of a
 // spectrum as the row offsets searched (all of it on a folded grid, which
-// holds the key's own), and its scratch (fourier.h: 32 bytes for each of
+// holds the key's own unless only one pair of orientations fits: then the
+// pair's rows, Mr at most, are kept as here, and only two calls follow),
+// and its scratch (fourier.h: 32 bytes for each of
 // the largest of 2^17, Mc and 8 Mr), released at the end of the call. With
 // h + P = R + 1 <= Mr + 1 for P row offsets, a pair and its two calls take
 // at most 2 Mr rows, 16 bytes a grid point. Folding keeps the scratch below
@@ -289,7 +291,7 @@ std::optional<Placement> search_within(const Matrix& lock, const Matrix& key, Or
   // h - 1 rows and w - 1 columns on, where the first's turned key covers
   // the same cells.
   SharedLock::KeyRows own;
-  const SharedLock::KeyRows* pair = have_key_rows(key, turn, shared, own, *scratch);
+  const SharedLock::KeyRows* pair = have_key_rows(key, turn, 0, shared, own, *scratch);
   if (!pair) return std::nullopt;
   const bool second = turn == Orientation::turned_180 || turn == Orientation::turned_270;
   const int64_t key_rows = turned_rows(key, turn);

@@ -3,10 +3,13 @@
 // transformed along their rows once for a pair of orientations.
 #include "core/search/transform_key_rows.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <thread>
+
+#include "core/search/folded_transform.h"
 
 namespace {
 
@@ -81,17 +84,38 @@ void fill_pair_teeth(const void* source, int64_t first, int64_t count, const Row
   fill_teeth(&turned, first, count, places);
 }
 
+// The teeth of a pair's rows on a folded grid: the cells of its key in the
+// pair's first orientation, laid end to end with the lock's row length.
+void fill_pair_folded(const void* source, int64_t first, int64_t count, const RowPlaces& places) {
+  const SharedLock::KeyRows& pair = *static_cast<const SharedLock::KeyRows*>(source);
+  const FoldedCells cells = {.matrix = pair.key,
+                             .turn = pair.turn,
+                             .teeth = true,
+                             .row_length = pair.row_length,
+                             .grid_rows = pair.grid_rows,
+                             .grid_cols = pair.grid_cols};
+  fill_folded(&cells, first, count, places);
+}
+
+RowSource pair_fill(const SharedLock::KeyRows& pair) {
+  return pair.row_length != 0 ? fill_pair_folded : fill_pair_teeth;
+}
+
 // Transforms the key's rows, turned by the first orientation of the pair,
 // into `pair`, with whichever searches come to help.
-void make_key_rows(const Matrix& key, Orientation turn, const FourierGrid& grid, SharedLock::KeyRows& pair,
-                   FourierScratch& scratch) {
+void make_key_rows(const Matrix& key, Orientation turn, int64_t row_length, const FourierGrid& grid,
+                   SharedLock::KeyRows& pair, FourierScratch& scratch) {
   pair.key = &key;
   pair.turn = turn;
-  pair.rows = turned_rows(key, turn);
+  pair.row_length = row_length;
+  pair.grid_rows = grid.rows;
+  pair.grid_cols = grid.cols;
+  const int64_t rows = turned_rows(key, turn);
+  pair.rows = row_length == 0 ? rows : std::min(grid.rows, (rows - 1) * row_length + turned_cols(key, turn));
   pair.spectrum = dense_storage<double>(spectrum_doubles(grid, pair.rows));
   if (!pair.spectrum) return;
   pair.state.store(SharedLock::rows, std::memory_order_release);
-  forward_rows(grid, fill_pair_teeth, &pair, pair.rows, {pair.spectrum.get(), 0, pair.rows}, scratch,
+  forward_rows(grid, pair_fill(pair), &pair, pair.rows, {pair.spectrum.get(), 0, pair.rows}, scratch,
                &pair.blocks);
   const int64_t blocks = forward_row_blocks(scratch, pair.rows);
   while (pair.blocks.done.load(std::memory_order_acquire) < blocks) std::this_thread::yield();
@@ -100,24 +124,25 @@ void make_key_rows(const Matrix& key, Orientation turn, const FourierGrid& grid,
 
 }  // namespace
 
-const SharedLock::KeyRows* have_key_rows(const Matrix& key, Orientation turn, SharedLock& shared,
-                                         SharedLock::KeyRows& own, FourierScratch& scratch) {
+const SharedLock::KeyRows* have_key_rows(const Matrix& key, Orientation turn, int64_t row_length,
+                                         SharedLock& shared, SharedLock::KeyRows& own,
+                                         FourierScratch& scratch) {
   const bool across = turn == Orientation::turned_90 || turn == Orientation::turned_270;
   const Orientation first = across ? Orientation::turned_90 : Orientation::as_entered;
   SharedLock::KeyRows& pair = shared.key_rows[across ? 1 : 0];
   int expected = SharedLock::not_tried;
   if (pair.state.compare_exchange_strong(expected, SharedLock::laying_out, std::memory_order_acquire)) {
-    make_key_rows(key, first, shared.grid, pair, scratch);
+    make_key_rows(key, first, row_length, shared.grid, pair, scratch);
     pair.state.store(SharedLock::tried, std::memory_order_release);
     return pair.made ? &pair : nullptr;
   }
   while (pair.state.load(std::memory_order_acquire) == SharedLock::laying_out) std::this_thread::yield();
   if (pair.key != &key) {
-    make_key_rows(key, first, shared.grid, own, scratch);
+    make_key_rows(key, first, row_length, shared.grid, own, scratch);
     return own.made ? &own : nullptr;
   }
   if (pair.state.load(std::memory_order_acquire) == SharedLock::rows)
-    forward_rows(shared.grid, fill_pair_teeth, &pair, pair.rows, {pair.spectrum.get(), 0, pair.rows}, scratch,
+    forward_rows(shared.grid, pair_fill(pair), &pair, pair.rows, {pair.spectrum.get(), 0, pair.rows}, scratch,
                  &pair.blocks);
   while (pair.state.load(std::memory_order_acquire) != SharedLock::tried) std::this_thread::yield();
   return pair.made ? &pair : nullptr;

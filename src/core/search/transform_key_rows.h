@@ -12,8 +12,11 @@
 // belongs to (as entered for itself and 180 degrees, turned 90 for itself
 // and 270), row by row transformed on the grid of the lock's transform in
 // `shared`, made already, with the search's scratch: from `shared`, made
-// by this search or by another of the pair while this one helps. A search
+// by this search or by another of the pair while this one helps. On a
+// folded grid (row_length, the lock's, other than 0) they are the rows of
+// the key's cells laid end to end, as many as those cells fill. A search
 // of another key than the one they serve makes its own in `own`. Nothing
 // when their storage cannot be had.
-const SharedLock::KeyRows* have_key_rows(const Matrix& key, Orientation turn, SharedLock& shared,
-                                         SharedLock::KeyRows& own, FourierScratch& scratch);
+const SharedLock::KeyRows* have_key_rows(const Matrix& key, Orientation turn, int64_t row_length,
+                                         SharedLock& shared, SharedLock::KeyRows& own,
+                                         FourierScratch& scratch);

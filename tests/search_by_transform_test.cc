@@ -371,6 +371,32 @@ TEST(SearchByTransform, CostOfACall) {
   EXPECT_NEAR(per_point_and_level(fourier_size(transform_cache_points + 1)), 2 * within, 1e-6 * within);
 }
 
+// A search counts for the lock's transform its share of the orientations
+// that fit where the grid is within the cache's reach, the whole past it,
+// and nothing once it is made.
+TEST(SearchByTransform, ShareOfTheLocksTransform) {
+  const int64_t square = transform_cost(750, 750, true);
+  EXPECT_EQ(transform_share_cost(750, 750, false, 4), square + square / 4);
+  EXPECT_EQ(transform_share_cost(750, 750, false, 2), square + square / 2);
+  EXPECT_EQ(transform_share_cost(750, 750, true, 4), square);
+  ASSERT_FALSE(transform_sides(20, 200000).folded);
+  EXPECT_EQ(transform_share_cost(20, 200000, false, 4), transform_cost(20, 200000, false));
+  // Folded grids are within the cache's reach.
+  ASSERT_TRUE(transform_sides(1, 1000000).folded);
+  const int64_t row = transform_cost(1, 1000000, true);
+  EXPECT_EQ(transform_share_cost(1, 1000000, false, 2), row + row / 2);
+  struct Case {
+    int32_t lock_rows, lock_cols, key_rows, key_cols;
+    int64_t orientations;
+  };
+  for (const Case& c : {Case{750, 750, 375, 373, 4}, Case{1, 1000, 1, 10, 2}, Case{1, 5, 5, 1, 2},
+                        Case{4, 6, 5, 3, 2}, Case{4, 6, 5, 5, 0}}) {
+    const Matrix lock = *make_matrix(c.lock_rows, c.lock_cols), key = *make_matrix(c.key_rows, c.key_cols);
+    EXPECT_EQ(fitting_orientations(lock, key), c.orientations)
+        << c.key_rows << " x " << c.key_cols << " in " << c.lock_rows << " x " << c.lock_cols;
+  }
+}
+
 // The bound, at the sizes the note at the top of search_by_transform.cc
 // gives: well below 1/4 at 3000 x 3000; the largest input refused where its
 // key has as many teeth as the note says it may not.

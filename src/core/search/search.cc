@@ -17,7 +17,8 @@
 // early, than one row test a placement is searched that way from the start.
 // Once the work of both passes transform_work_ratio times what a call of the
 // search by transform costs (a transform of the whole grid, from whichever
-// row offset it starts), the row offsets from the first not complete are
+// row offset it starts, and the lock's, or on a grid within the cache's
+// reach this search's share of it, while it is not made), the row offsets from the first not complete are
 // handed to it, whose cost depends on the lock's size alone; at once where
 // the row search's own bound for the rest already passes that. So one
 // search's steps stay within 4 (T + R C), T the transform's cost with the
@@ -160,12 +161,14 @@ int64_t least_placements_cost(const Teeth& teeth, LastOffsets last, Spent& spent
 
 // The work past which the other searches hand the rest to the search by
 // transform: transform_work_ratio times what a call costs, which transforms
-// the whole grid from whatever row offset it starts; never when forced off,
-// at once when forced on.
-int64_t transform_limit(const Matrix& lock, TransformUse use, SharedLock& shared) {
+// the whole grid from whatever row offset it starts, with the lock's
+// transform or this search's share of it while it is not made
+// (transform_share_cost); never when forced off, at once when forced on.
+int64_t transform_limit(const Matrix& lock, const Matrix& key, TransformUse use, SharedLock& shared) {
   if (use == TransformUse::never) return INT64_MAX;
   if (use == TransformUse::at_once) return 0;
-  const int64_t cost = transform_cost(lock.rows, lock.cols, lock_transform_made(shared));
+  const int64_t cost = transform_share_cost(lock.rows, lock.cols, lock_transform_made(shared),
+                                            fitting_orientations(lock, key));
   return cost > INT64_MAX / transform_work_ratio ? INT64_MAX : cost * transform_work_ratio;
 }
 
@@ -217,7 +220,7 @@ std::optional<Placement> search_without_patterns(const Matrix& lock, const Matri
   // To the end: a quarter of the largest budget, so that what it adds up to
   // cannot overflow.
   constexpr int64_t no_budget = INT64_MAX / 4;
-  const int64_t transform_at = transform_limit(lock, use, shared);
+  const int64_t transform_at = transform_limit(lock, key, use, shared);
   if (spent.report) spent.report->transform_limit = transform_at;
   auto by_placements = [&](int64_t budget, int64_t work_limit) {
     const std::optional<Searched> searched = search_by_placements(lock, teeth, last, budget, work_limit);
@@ -329,7 +332,7 @@ Placement search_with_choices(const Matrix& lock, const Matrix& key, Orientation
   // even so; never for longer than a row offset at a time would take, nor
   // past the handover to the transform.
   const int64_t row_offsets_at_most = row_offsets_cost(teeth, patterns, last, lock.rows, choices.runs, spent);
-  const int64_t transform_at = transform_limit(lock, choices.transform, shared);
+  const int64_t transform_at = transform_limit(lock, key, choices.transform, shared);
   if (report) report->transform_limit = transform_at;
   if (choices.budget >= 0 || row_offsets_at_most >= least_placements_cost(teeth, last, spent)) {
     const int64_t budget =

@@ -257,6 +257,27 @@ int64_t transform_cost(int64_t lock_rows, int64_t lock_cols, bool lock_made) {
   return rows * cols * levels * transform_level_cost / 16 * beyond_cache * (lock_made ? 1 : 2);
 }
 
+// Measured on the corner pair at 500 to 1500 on a side, the transform's
+// counted operations take 0.3 to 0.6 ns where the row search's take 0.6 to
+// 1.0: so four searches each of the row search, each counting the lock's
+// transform whole, came to twice the time of the transform's four calls.
+// Past the cache's reach, the transform's passes through memory cost more
+// than its count (the wide lattice of 20 x 200000, handed over at a share,
+// took 1.4 times as long): there the lock's is counted whole.
+int64_t transform_share_cost(int64_t lock_rows, int64_t lock_cols, bool lock_made, int64_t orientations) {
+  const int64_t call = transform_cost(lock_rows, lock_cols, true);
+  if (lock_made) return call;
+  const GridSides sides = transform_sides(lock_rows, lock_cols);
+  const bool within_cache = std::max(sides.rows, sides.cols) <= transform_cache_points;
+  return call + (within_cache ? call / std::max<int64_t>(1, orientations) : call);
+}
+
+int64_t fitting_orientations(const Matrix& lock, const Matrix& key) {
+  const bool entered = key.rows <= lock.rows && key.cols <= lock.cols;
+  const bool across = key.cols <= lock.rows && key.rows <= lock.cols;
+  return (entered ? 2 : 0) + (across ? 2 : 0);
+}
+
 namespace {
 
 std::optional<Placement> search_within(const Matrix& lock, const Matrix& key, Orientation turn, int64_t start,

@@ -38,6 +38,16 @@ std::optional<Placement> search_by_transform_counted(const Matrix& lock, const M
 // search_by_transform.cc.
 int64_t transform_cost(int64_t lock_rows, int64_t lock_cols, bool lock_made);
 
+// What a search counts for the transform before its handover: a call, and
+// while the lock's transform is not made, the lock's too; on a grid whose
+// sides are within transform_cache_points, only a share of the lock's, made
+// once for the `orientations` the key fits in (4, or 2 where it fits one
+// pair of orientations 180 degrees apart).
+int64_t transform_share_cost(int64_t lock_rows, int64_t lock_cols, bool lock_made, int64_t orientations);
+
+// The orientations of the key that fit in the lock: 4, 2 or 0.
+int64_t fitting_orientations(const Matrix& lock, const Matrix& key);
+
 // Whether the lock's transform is in `shared` already.
 bool lock_transform_made(SharedLock& shared);
 

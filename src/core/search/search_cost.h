@@ -96,8 +96,8 @@ constexpr int64_t transform_cache_points = 32768;
 
 // What one search costs, whatever the key. The placements' budget and the
 // row search's work hand over to the transform once they pass its limit,
-// transform_work_ratio times a call's cost (twice a transform when the
-// lock's is not made yet), and the transform then costs one call more; the
+// transform_work_ratio times a call's cost (and, while the lock's transform
+// is not made, at most as much again: transform_share_cost), and the transform then costs one call more; the
 // key's packing reads each of its cells a few times. So the steps that the
 // loops of one search take stay within this many times the transform's cost
 // T with the lock's own (transform_cost(R, C, false)) and the lock's cells:

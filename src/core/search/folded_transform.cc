@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "core/search/search_by_transform.h"
 #include "core/search/search_cost.h"
 #include "core/search/transform_key_rows.h"
 #include "text/storage.h"
@@ -225,8 +226,7 @@ std::optional<Placement> search_folded(const Matrix& lock, const Matrix& key, Or
   // read backwards, so the second's count for index j lies at j + L - 1 for
   // a key of L cells laid end to end), within the storage of the four
   // searches at once that the other pair leaves.
-  const bool paired = turned_rows(key, Orientation::turned_90) > lock.rows ||
-                      turned_cols(key, Orientation::turned_90) > lock.cols;
+  const bool paired = fitting_orientations(lock, key) == 2;
   const bool second = turn == Orientation::turned_180 || turn == Orientation::turned_270;
   SharedLock::KeyRows own;
   if (paired) {

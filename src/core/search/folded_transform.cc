@@ -95,11 +95,54 @@ const int32_t* turned_place(const Matrix& matrix, Orientation turn, int32_t i, i
 // than the processor looks ahead by itself.
 constexpr int64_t prefetch_runs = 8;
 
+// fill_folded where the turned rows are as wide as the lock's and lie along
+// the stored rows (the lock, or a key as wide as it as entered or turned
+// 180 degrees): the cells laid end to end are the stored cells in order,
+// forwards or backwards, so each run is read in pieces that break only
+// where the grid's columns wrap, however short the rows.
+void fill_stored_order(const FoldedCells& cells, int64_t first, int64_t count, const RowPlaces& places) {
+  const Matrix& matrix = *cells.matrix;
+  const int64_t length = int64_t{matrix.rows} * matrix.cols;
+  const bool backwards = cells.turn == Orientation::turned_180;
+  const int32_t* stored = matrix.cells.get();
+  const int64_t turn_over = cells.grid_rows % cells.grid_cols;
+  int64_t start_col = first % cells.grid_cols;
+  for (int64_t from = first; from < length; from += cells.grid_rows) {
+    const int64_t to = std::min(from + count, length);
+    const int64_t ahead = from + prefetch_runs * cells.grid_rows;
+    if (ahead < length) __builtin_prefetch(stored + (backwards ? length - 1 - ahead : ahead));
+    int64_t col = start_col;
+    for (int64_t t = 0; t < to - from;) {
+      const int64_t piece = std::min(to - from - t, cells.grid_cols - col);
+      // Written 1 or 0 without a branch: cells can alternate one by one.
+      if (backwards) {
+        const int32_t* cell = stored + (length - 1 - (from + t));
+        for (int64_t k = 0; k < piece; ++k)
+          cell_place(places, t + k, col + k) = cells.teeth ? cell[-k] == 1 : cell[-k] != 0;
+      } else {
+        const int32_t* cell = stored + (from + t);
+        for (int64_t k = 0; k < piece; ++k)
+          cell_place(places, t + k, col + k) = cells.teeth ? cell[k] == 1 : cell[k] != 0;
+      }
+      t += piece;
+      col += piece;
+      if (col == cells.grid_cols) col = 0;
+    }
+    start_col += turn_over;
+    if (start_col >= cells.grid_cols) start_col -= cells.grid_cols;
+  }
+}
+
 }  // namespace
 
 void fill_folded(const void* source, int64_t first, int64_t count, const RowPlaces& places) {
   const FoldedCells& cells = *static_cast<const FoldedCells*>(source);
   const int64_t rows = turned_rows(*cells.matrix, cells.turn), width = turned_cols(*cells.matrix, cells.turn);
+  if (width == cells.row_length &&
+      (cells.turn == Orientation::as_entered || cells.turn == Orientation::turned_180)) {
+    fill_stored_order(cells, first, count, places);
+    return;
+  }
   const int64_t length = (rows - 1) * cells.row_length + width;
   // Grid rows first .. first + count - 1 hold the indices of the runs
   // q Mr + first .. q Mr + first + count - 1: each run read in order, so

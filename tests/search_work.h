@@ -117,6 +117,11 @@ inline std::string fault_in(const SearchReport& report, const Documented& doc, c
   if (!limited || report.answered_by == SearchKind::none) return "";
   if (report.transform_limit != doc.limit)
     return "limit " + std::to_string(report.transform_limit) + ", not " + std::to_string(doc.limit);
+  // Where the transform may follow, placement by placement within its share
+  // of the limit.
+  if (strategy.tuning.budget < 0 && report.placements_budget > doc.limit / placements_limit_share)
+    return "a budget placement by placement of " + std::to_string(report.placements_budget) +
+           ", past its share of the limit " + std::to_string(doc.limit);
   for (std::size_t i = 0; i < report.handover_count; ++i) {
     const Handover& h = report.handovers[i];
     if (h.to != SearchKind::transform) continue;

@@ -160,10 +160,8 @@ int64_t least_placements_cost(const Teeth& teeth, LastOffsets last, Spent& spent
 }
 
 // The work past which the other searches hand the rest to the search by
-// transform: transform_work_ratio times what a call costs, which transforms
-// the whole grid from whatever row offset it starts, with the lock's
-// transform or this search's share of it while it is not made
-// (transform_share_cost); never when forced off, at once when forced on.
+// transform: transform_work_ratio times what it costs (transform_share_cost,
+// the whole grid whatever the start); never when forced off, at once when on.
 int64_t transform_limit(const Matrix& lock, const Matrix& key, TransformUse use, SharedLock& shared) {
   if (use == TransformUse::never) return INT64_MAX;
   if (use == TransformUse::at_once) return 0;
@@ -229,9 +227,11 @@ std::optional<Placement> search_without_patterns(const Matrix& lock, const Matri
   };
   int64_t next_down = 0;
   if (placements_fit && use != TransformUse::at_once) {
-    const int64_t budget = use == TransformUse::never
-                               ? no_budget
-                               : placement_budget(lock.rows, static_cast<int64_t>(words_for(lock.cols)));
+    const int64_t budget =
+        use == TransformUse::never
+            ? no_budget
+            : placement_budget(lock.rows, static_cast<int64_t>(words_for(lock.cols)), transform_at);
+    if (spent.report) spent.report->placements_budget = budget;
     const std::optional<Searched> searched =
         by_placements(budget, transform_at - std::min(transform_at, spent.work));
     if (!searched) return std::nullopt;
@@ -335,12 +335,13 @@ Placement search_with_choices(const Matrix& lock, const Matrix& key, Orientation
   const int64_t transform_at = transform_limit(lock, key, choices.transform, shared);
   if (report) report->transform_limit = transform_at;
   if (choices.budget >= 0 || row_offsets_at_most >= least_placements_cost(teeth, last, spent)) {
-    const int64_t budget =
-        choices.budget >= 0
-            ? choices.budget
-            : std::min(row_offsets_at_most,
-                       placement_budget(lock.rows, static_cast<int64_t>(words_for(lock.cols))));
     const int64_t placements_limit = choices.transform == TransformUse::at_once ? INT64_MAX : transform_at;
+    const int64_t budget =
+        choices.budget >= 0 ? choices.budget
+                            : std::min(row_offsets_at_most,
+                                       placement_budget(lock.rows, static_cast<int64_t>(words_for(lock.cols)),
+                                                        placements_limit));
+    if (report) report->placements_budget = budget;
     const std::optional<Searched> by_placements = search_by_placements(
         lock, teeth, last, budget, placements_limit - std::min(placements_limit, spent.work));
     if (!by_placements) return by_cells(SearchKind::placements);

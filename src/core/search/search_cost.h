@@ -23,6 +23,12 @@ constexpr int64_t budget_per_lock_word = 32;
 // ... and grows by this many row tests of average cost a placement: a search
 // that needs no more than that goes on to the end.
 constexpr int64_t tests_per_placement = 2;
+// Where the transform may follow, the budget stays within this share of the
+// transform's limit (a quarter of what the transform costs): on a narrow
+// lock, whose rows are a word each, 32 words a lock word come to as much as
+// the whole transform (a lock of 100,000 x 2: 7.7 million word operations
+// on 15 placements before the handover, against a limit of 21.8 million).
+constexpr int64_t placements_limit_share = 8;
 
 // Words a packed lock row takes past its cells, placement by placement: a
 // test that straddles a word boundary may read one word beyond the last.
@@ -69,6 +75,13 @@ constexpr int64_t window_row_words(int64_t lock_words) { return lock_words + win
 // The budget placement by placement before any placement is tested.
 constexpr int64_t placement_budget(int64_t lock_rows, int64_t lock_words) {
   return budget_per_lock_word * lock_rows * window_row_words(lock_words);
+}
+
+// The same before the transform's limit `transform_at`.
+constexpr int64_t placement_budget(int64_t lock_rows, int64_t lock_words, int64_t transform_at) {
+  const int64_t budget = placement_budget(lock_rows, lock_words),
+                share = transform_at / placements_limit_share;
+  return budget < share ? budget : share;
 }
 
 // Words of a packed lock row and of a table entry a row offset at a time.

@@ -74,6 +74,8 @@ struct SearchReport {
   // row offset it started at.
   int64_t transform_limit = 0;
   int64_t row_offsets_bound = 0;
+  // The budget placement by placement began with, where it ran.
+  int64_t placements_budget = 0;
   SearchKind answered_by = SearchKind::none;
   std::size_t handover_count = 0;
   Handover handovers[6];

@@ -12,6 +12,11 @@
 
 namespace {
 
+// Where the text starts: after `filler` bytes in a buffer of `capacity`.
+struct Start {
+  std::size_t filler, capacity;
+};
+
 // The line written after `filler` bytes already in a buffer of `capacity`.
 std::string written(const std::vector<int32_t>& numbers, std::size_t filler, std::size_t capacity) {
   MemoryConsole m;
@@ -49,9 +54,6 @@ TEST(NumberLine, Layout) {
   };
   // Where the line starts in the buffer: a number takes at most 12 bytes, so
   // 52 bytes of 64 leave room for one, 53 for none.
-  struct Start {
-    std::size_t filler, capacity;
-  };
   const Start starts[] = {{0, 4096},
                           {0, minimum_capacity},
                           {41, minimum_capacity},
@@ -89,6 +91,41 @@ TEST(NumberLine, LinesLongerThanTheBuffer) {
     want += "\n";
     EXPECT_EQ(written(numbers, 0, minimum_capacity), want) << c.name;
     EXPECT_EQ(written(numbers, 0, 4096), want) << c.name << ", larger buffer";
+  }
+}
+
+// The rows of a matrix, lines of up to four numbers several to a room, each
+// as put_number_line writes it, through a buffer of 64 bytes cut anywhere.
+TEST(NumberLine, RowsOfAMatrix) {
+  struct Case {
+    const char* name;
+    std::size_t rows, cols;
+  };
+  const Case cases[] = {{"rows of no numbers", 5, 0}, {"one column", 40, 1},   {"two columns", 300, 2},
+                        {"four columns", 90, 4},      {"five columns", 60, 5}, {"one row", 1, 3}};
+  for (const Case& c : cases) {
+    std::vector<int32_t> numbers;
+    std::string want;
+    for (std::size_t r = 0; r < c.rows; ++r) {
+      for (std::size_t k = 0; k < c.cols; ++k) {
+        const std::size_t at = r * c.cols + k;
+        const int32_t value = at % 7 == 3    ? -static_cast<int32_t>(at)
+                              : at % 11 == 5 ? INT32_MAX
+                                             : at % 2 == 0;
+        numbers.push_back(value);
+        want += std::to_string(value) + " ";
+      }
+      want += "\n";
+    }
+    for (const Start& start : {Start{0, 4096}, Start{0, minimum_capacity}, Start{37, minimum_capacity}}) {
+      MemoryConsole m;
+      bind_memory_console(m, "", 4096, start.capacity);
+      put_text(m.console.out, std::string(start.filler, '.'));
+      put_number_lines(m.console.out, c.cols == 0 ? nullptr : numbers.data(), c.rows, c.cols);
+      flush(m.console.out);
+      EXPECT_EQ(m.output, std::string(start.filler, '.') + want)
+          << c.name << ", after " << start.filler << " of " << start.capacity << " bytes";
+    }
   }
 }
 

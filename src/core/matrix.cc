@@ -21,5 +21,5 @@ std::optional<Matrix> make_matrix(int32_t rows, int32_t cols) {
 }
 
 void print_matrix(Output& out, const Matrix& m) {
-  for (int32_t r = 0; r < m.rows; ++r) put_number_line(out, matrix_row(m, r), stored_cols(m));
+  if (m.rows > 0) put_number_lines(out, matrix_row(m, 0), stored_rows(m), stored_cols(m));
 }

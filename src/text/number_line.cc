@@ -62,6 +62,48 @@ void put_number_line(Output& out, const int32_t* numbers, std::size_t count) {
   put_char(out, '\n');
 }
 
+namespace {
+
+// Lines of at most this many numbers go out several to one room, as many as
+// it holds: a narrow matrix has many short rows, whose room and line break
+// would each cost as much as their numbers.
+constexpr std::size_t short_line = 4;
+constexpr std::size_t short_line_room = short_line * (longest_int + 1) + 1;
+static_assert(short_line_room <= minimum_capacity);
+
+}  // namespace
+
+void put_number_lines(Output& out, const int32_t* numbers, std::size_t rows, std::size_t cols) {
+  assert(numbers != nullptr || cols == 0);
+  if (cols > short_line) {
+    for (std::size_t r = 0; r < rows; ++r) put_number_line(out, numbers + r * cols, cols);
+    return;
+  }
+  const std::size_t line_room = cols * (longest_int + 1) + 1;
+  std::size_t row = 0;
+  while (row < rows) {
+    const Room room = room_for(out, line_room);
+    if (room.pieces == 0) return;  // no buffer to write into
+    const std::size_t run_end = std::min(rows, row + room.pieces);
+    char* at = room.at;
+    for (; row < run_end; ++row)
+      for (std::size_t c = 0; c <= cols; ++c) {
+        if (c == cols) {
+          *at++ = '\n';
+          break;
+        }
+        const int32_t number = numbers[row * cols + c];
+        if (static_cast<uint32_t>(number) < 10) {
+          *at++ = static_cast<char>('0' + number);
+        } else {
+          at = write_int(at, number);
+        }
+        *at++ = ' ';
+      }
+    commit(out, at);
+  }
+}
+
 std::size_t number_line_size(const int32_t* numbers, std::size_t count) {
   assert(numbers != nullptr || count == 0);
   std::size_t size = count + 1;  // the blanks and the line break

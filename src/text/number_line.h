@@ -10,5 +10,9 @@
 // blank, then a line break; numbers may be null only when count is 0.
 void put_number_line(Output& out, const int32_t* numbers, std::size_t count);
 
+// `rows` such lines of `cols` numbers each, lying one after another from
+// `numbers` (null only when cols is 0): the rows of a matrix.
+void put_number_lines(Output& out, const int32_t* numbers, std::size_t rows, std::size_t cols);
+
 // The bytes put_number_line writes for the same numbers.
 std::size_t number_line_size(const int32_t* numbers, std::size_t count);

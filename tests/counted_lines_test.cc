@@ -95,6 +95,45 @@ TEST(CountedLines, CountFromZeroAcrossCallsAndFlushes) {
   }
 }
 
+// Rows of lines, the fixed number one more each row: the fixed number
+// growing a digit between rows, rows of one line and of ten, longer rows
+// line by line, through buffers that cut the rows anywhere.
+TEST(CountedLines, RowsOfLines) {
+  const CountedLineForm prompt = {"vvedite element [", "][", "]\n"};
+  struct Case {
+    const char* name;
+    CountedLineForm form;
+    int32_t first_fixed;
+    std::size_t rows, count;
+    std::size_t filler, capacity;
+  };
+  const Case cases[] = {
+      {"two lines a row, 9 to 10 and 99 to 100", prompt, 5, 100, 2, 0, 4096},
+      {"one line a row, through the smallest buffer", prompt, 0, 1200, 1, 13, minimum_capacity},
+      {"ten lines a row", prompt, 995, 10, 10, 0, 100},
+      {"eleven lines a row, line by line", prompt, 98, 4, 11, 7, minimum_capacity},
+      {"four lines a row up to the largest fixed number", prompt, INT32_MAX - 3, 4, 4, 0, 4096},
+      {"no rows", prompt, 3, 0, 2, 0, 4096},
+      {"rows of no lines", prompt, 3, 5, 0, 0, 4096},
+      {"a longer tail", {"<", ":", "|..\n"}, 8, 120, 3, 0, 97},
+  };
+  for (const Case& c : cases) {
+    MemoryConsole m;
+    bind_memory_console(m, "", 4096, c.capacity);
+    const std::string filler(c.filler, '.');
+    put_text(m.console.out, filler);
+    put_counted_line_rows(m.console.out, c.form, c.first_fixed, c.rows, c.count);
+    flush(m.console.out);
+    std::string want = filler;
+    for (std::size_t row = 0; row < c.rows; ++row)
+      for (std::size_t line = 0; line < c.count; ++line)
+        want += std::string(c.form.head) +
+                std::to_string(int64_t{c.first_fixed} + static_cast<int64_t>(row)) +
+                std::string(c.form.middle) + std::to_string(line) + std::string(c.form.tail);
+    EXPECT_EQ(m.output, want) << c.name;
+  }
+}
+
 TEST(CountedLines, FitsCountsEveryPieceOfTheLongestLine) {
   // 48 bytes: 27 of text, a fixed number of 11 and a count of 10.
   EXPECT_TRUE(fits({std::string_view("1234567890123456789012345", 25), "[", "]"}));

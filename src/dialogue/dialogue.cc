@@ -73,23 +73,52 @@ void ask_size(Console& console, std::string_view prompt, int32_t& size) {
 // answers already typed are read first and their prompts written after them
 // in one go; the prompt of an answer that may have to be waited for goes out
 // before the read that waits.
+// The prompts of the cells of a matrix `width` cells wide, from cell
+// `prompted` on (counted as the rows lie one after another): the rest of a
+// row begun, whole rows together, then the start of the next.
+struct CellPrompts {
+  std::size_t width = 0, prompted = 0;
+  CountedLines row;  // of the row begun, while one is
+};
+
+void put_cell_prompts(Output& out, CellPrompts& prompts, std::size_t count) {
+  const std::size_t width = prompts.width, col = prompts.prompted % width;
+  if (col != 0) {
+    const std::size_t rest = std::min(count, width - col);
+    put_counted_lines(out, prompts.row, rest);
+    prompts.prompted += rest;
+    count -= rest;
+  }
+  const std::size_t rows = count / width;
+  const int32_t row = static_cast<int32_t>(prompts.prompted / width);
+  put_counted_line_rows(out, cell_prompt, row, rows, width);
+  prompts.prompted += rows * width;
+  count -= rows * width;
+  if (count == 0) return;
+  prompts.row = start_counted_lines(cell_prompt, row + static_cast<int32_t>(rows));
+  put_counted_lines(out, prompts.row, count);
+  prompts.prompted += count;
+}
+
 void ask_cells(Console& console, std::string_view title, Matrix& m) {
   put_text(console.out, title);
-  const std::size_t width = stored_cols(m);
-  if (width == 0) return;  // however many rows, there is nothing to ask
-  for (int32_t r = 0; r < m.rows; ++r) {
-    CountedLines prompts = start_counted_lines(cell_prompt, r);
-    int32_t* const row = matrix_row(m, r);
-    std::size_t c = 0;
-    while (c < width) {
-      const std::size_t ready = read_ints_ready(console.in, row + c, width - c);
-      put_counted_lines(console.out, prompts, ready);
-      c += ready;
-      if (c == width) break;
-      put_counted_lines(console.out, prompts, 1);
-      read_int(console.in, row[c]);
-      ++c;
-    }
+  const std::size_t width = stored_cols(m), cells = stored_rows(m) * width;
+  if (cells == 0) return;  // however many rows, there is nothing to ask
+  // The rows lie one after another: the numbers already typed are read at
+  // once however many rows they fill, a narrow matrix having many short
+  // ones, and their prompts go out after them.
+  int32_t* const values = matrix_row(m, 0);
+  CellPrompts prompts;
+  prompts.width = width;
+  std::size_t read = 0;
+  while (read < cells) {
+    const std::size_t ready = read_ints_ready(console.in, values + read, cells - read);
+    put_cell_prompts(console.out, prompts, ready);
+    read += ready;
+    if (read == cells) break;
+    put_cell_prompts(console.out, prompts, 1);
+    read_int(console.in, values[read]);
+    ++read;
   }
 }
 

@@ -83,3 +83,46 @@ void put_counted_lines(Output& out, CountedLines& lines, std::size_t count) {
   std::memcpy(lines.text, text, copy_size);
   lines.count_end = static_cast<std::size_t>(count_end - text);
 }
+
+// Rows of up to ten lines, whose counts are one digit: each line a copy of
+// the row's text with its digit set, and the fixed number counted up in
+// place from one row to the next (made anew when it grows a digit).
+void put_counted_line_rows(Output& out, const CountedLineForm& form, int32_t first_fixed, std::size_t rows,
+                           std::size_t count) {
+  // The last row's fixed number within int32_t.
+  assert(first_fixed >= 0 && (rows == 0 || rows - 1 <= static_cast<std::size_t>(INT32_MAX) -
+                                                           static_cast<std::size_t>(first_fixed)));
+  if (count == 0) return;
+  if (count > 10) {
+    for (std::size_t row = 0; row < rows; ++row) {
+      CountedLines lines = start_counted_lines(form, first_fixed + static_cast<int32_t>(row));
+      put_counted_lines(out, lines, count);
+    }
+    return;
+  }
+  constexpr std::size_t copy_size = sizeof CountedLines{}.text;
+  CountedLines lines = start_counted_lines(form, first_fixed);
+  const std::size_t fixed_at = form.head.size();
+  std::size_t fixed_end = lines.count_at - form.middle.size();
+  std::size_t size = lines.count_end + lines.tail_size;
+  std::size_t row = 0, line = 0;
+  while (row < rows) {
+    const Room room = room_for(out, copy_size);
+    if (room.pieces == 0) return;  // no buffer to write into
+    char* at = room.at;
+    for (std::size_t piece = 0; piece < room.pieces && row < rows; ++piece) {
+      std::memcpy(at, lines.text, copy_size);
+      at[lines.count_at] = static_cast<char>('0' + line);
+      at += size;
+      if (++line < count) continue;
+      line = 0;
+      if (++row == rows) break;
+      if (count_up(lines.text + fixed_at, lines.text + fixed_end) != lines.text + fixed_end) {
+        lines = start_counted_lines(form, first_fixed + static_cast<int32_t>(row));
+        fixed_end = lines.count_at - form.middle.size();
+        size = lines.count_end + lines.tail_size;
+      }
+    }
+    commit(out, at);
+  }
+}

@@ -64,6 +64,14 @@ inline CountedLines start_counted_lines(const CountedLineForm& form, int32_t fix
 // 10^10.
 void put_counted_lines(Output& out, CountedLines& lines, std::size_t count);
 
+// The lines of `rows` rows of `count` lines each, the fixed number of the
+// first first_fixed >= 0 and one more each row after: what
+// start_counted_lines and put_counted_lines write for each row in turn.
+// Rows of few lines (the prompts of a narrow matrix) go out several to a
+// room in the buffer.
+void put_counted_line_rows(Output& out, const CountedLineForm& form, int32_t first_fixed, std::size_t rows,
+                           std::size_t count);
+
 // Counts the decimal number in [first, last), one digit or more, up by one in
 // place; gives the new end, one past last when every digit was 9 and the
 // number grew a digit, which needs room for one more byte at last.

@@ -69,10 +69,6 @@ void ask_size(Console& console, std::string_view prompt, int32_t& size) {
   read_int(console.in, size);
 }
 
-// One prompt per cell, row by row; a cell whose read fails keeps its 0. The
-// answers already typed are read first and their prompts written after them
-// in one go; the prompt of an answer that may have to be waited for goes out
-// before the read that waits.
 // The prompts of the cells of a matrix `width` cells wide, from cell
 // `prompted` on (counted as the rows lie one after another): the rest of a
 // row begun, whole rows together, then the start of the next.
@@ -100,6 +96,10 @@ void put_cell_prompts(Output& out, CellPrompts& prompts, std::size_t count) {
   prompts.prompted += count;
 }
 
+// One prompt per cell, row by row; a cell whose read fails keeps its 0. The
+// answers already typed are read first and their prompts written after them
+// in one go; the prompt of an answer that may have to be waited for goes out
+// before the read that waits.
 void ask_cells(Console& console, std::string_view title, Matrix& m) {
   put_text(console.out, title);
   const std::size_t width = stored_cols(m), cells = stored_rows(m) * width;

@@ -18,17 +18,17 @@
 // Once the work of both passes transform_work_ratio times what a call of the
 // search by transform costs (a transform of the whole grid, from whichever
 // row offset it starts, and the lock's, or on a grid within the cache's
-// reach this search's share of it, while it is not made), the row offsets from the first not complete are
-// handed to it, whose cost depends on the lock's size alone; at once where
-// the row search's own bound for the rest already passes that. So one
-// search's steps stay within 4 (T + R C), T the transform's cost with the
-// lock's own (steps_bound_factor of search_cost.h). A search that cannot
-// have its storage says so, and the rest is searched cell by cell (the
-// transform's: the others go on). A key whose masks or patterns would pass
-// the orientation's storage budget is searched without them
-// (search_without_patterns): placement by placement on its masks alone,
-// then the transform. Every loop adds its trips to the steps and its
-// formula to the work; search_tuning.h reports both.
+// reach this search's share of it, while it is not made), the row offsets
+// from the first not complete are handed to it, whose cost depends on the
+// lock's size alone; at once where the row search's own bound for the rest
+// already passes that. So one search's steps stay within 4 (T + R C), T the
+// transform's cost with the lock's own (steps_bound_factor of
+// search_cost.h). A search that cannot have its storage says so, and the
+// rest is searched cell by cell (the transform's: the others go on). A key
+// whose masks or patterns would pass the orientation's storage budget is
+// searched without them (search_without_patterns): placement by placement
+// on its masks alone, then the transform. Every loop adds its trips to the
+// steps and its formula to the work; search_tuning.h reports both.
 //
 // Performance-critical: benchmark before changing, and keep callgrind on
 // workloads 1-3 within 2% (release build):

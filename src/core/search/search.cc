@@ -15,20 +15,18 @@
 // cost is bounded whatever the lock. A key of so few distinct rows that the
 // search a row offset at a time costs less, even with no row offset dropped
 // early, than one row test a placement is searched that way from the start.
-// Once the work of both passes transform_work_ratio times what a call of the
-// search by transform costs (a transform of the whole grid, from whichever
-// row offset it starts, and the lock's, or on a grid within the cache's
-// reach this search's share of it, while it is not made), the row offsets
-// from the first not complete are handed to it, whose cost depends on the
-// lock's size alone; at once where the row search's own bound for the rest
-// already passes that. So one search's steps stay within 4 (T + R C), T the
-// transform's cost with the lock's own (steps_bound_factor of
-// search_cost.h). A search that cannot have its storage says so, and the
-// rest is searched cell by cell (the transform's: the others go on). A key
-// whose masks or patterns would pass the orientation's storage budget is
-// searched without them (search_without_patterns): placement by placement
-// on its masks alone, then the transform. Every loop adds its trips to the
-// steps and its formula to the work; search_tuning.h reports both.
+// Once the work of both passes transform_work_ratio times what the search
+// by transform costs (transform_limit), the row offsets from the first not
+// complete are handed to it, whose cost depends on the lock's size alone; at
+// once where the row search's own bound for the rest already passes that.
+// So one search's steps stay within 4 (T + R C), T the transform's cost
+// with the lock's own (steps_bound_factor of search_cost.h). A search that
+// cannot have its storage says so, and the rest is searched cell by cell
+// (the transform's: the others go on). A key whose masks or patterns would
+// pass the orientation's storage budget is searched without them
+// (search_without_patterns): placement by placement on its masks alone,
+// then the transform. Every loop adds its trips to the steps and its
+// formula to the work; search_tuning.h reports both.
 //
 // Performance-critical: benchmark before changing, and keep callgrind on
 // workloads 1-3 within 2% (release build):
@@ -170,6 +168,14 @@ int64_t transform_limit(const Matrix& lock, const Matrix& key, TransformUse use,
   return cost > INT64_MAX / transform_work_ratio ? INT64_MAX : cost * transform_work_ratio;
 }
 
+// The budget placement by placement before `limit`, at most `cap`, noted.
+int64_t placements_budget(Spent& spent, const Matrix& lock, int64_t cap, int64_t limit) {
+  const int64_t lock_words = static_cast<int64_t>(words_for(lock.cols));
+  const int64_t budget = std::min(cap, placement_budget(lock.rows, lock_words, limit));
+  if (spent.report) spent.report->placements_budget = budget;
+  return budget;
+}
+
 void note_handover(Spent& spent, SearchKind from, SearchKind to, int64_t next_down, int64_t step_not_taken) {
   SearchReport* report = spent.report;
   if (!report || report->handover_count == std::size(report->handovers)) return;
@@ -228,10 +234,7 @@ std::optional<Placement> search_without_patterns(const Matrix& lock, const Matri
   int64_t next_down = 0;
   if (placements_fit && use != TransformUse::at_once) {
     const int64_t budget =
-        use == TransformUse::never
-            ? no_budget
-            : placement_budget(lock.rows, static_cast<int64_t>(words_for(lock.cols)), transform_at);
-    if (spent.report) spent.report->placements_budget = budget;
+        use == TransformUse::never ? no_budget : placements_budget(spent, lock, INT64_MAX, transform_at);
     const std::optional<Searched> searched =
         by_placements(budget, transform_at - std::min(transform_at, spent.work));
     if (!searched) return std::nullopt;
@@ -336,12 +339,9 @@ Placement search_with_choices(const Matrix& lock, const Matrix& key, Orientation
   if (report) report->transform_limit = transform_at;
   if (choices.budget >= 0 || row_offsets_at_most >= least_placements_cost(teeth, last, spent)) {
     const int64_t placements_limit = choices.transform == TransformUse::at_once ? INT64_MAX : transform_at;
-    const int64_t budget =
-        choices.budget >= 0 ? choices.budget
-                            : std::min(row_offsets_at_most,
-                                       placement_budget(lock.rows, static_cast<int64_t>(words_for(lock.cols)),
-                                                        placements_limit));
-    if (report) report->placements_budget = budget;
+    const int64_t budget = choices.budget >= 0
+                               ? choices.budget
+                               : placements_budget(spent, lock, row_offsets_at_most, placements_limit);
     const std::optional<Searched> by_placements = search_by_placements(
         lock, teeth, last, budget, placements_limit - std::min(placements_limit, spent.work));
     if (!by_placements) return by_cells(SearchKind::placements);

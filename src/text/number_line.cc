@@ -86,12 +86,8 @@ void put_number_lines(Output& out, const int32_t* numbers, std::size_t rows, std
     if (room.pieces == 0) return;  // no buffer to write into
     const std::size_t run_end = std::min(rows, row + room.pieces);
     char* at = room.at;
-    for (; row < run_end; ++row)
-      for (std::size_t c = 0; c <= cols; ++c) {
-        if (c == cols) {
-          *at++ = '\n';
-          break;
-        }
+    for (; row < run_end; ++row) {
+      for (std::size_t c = 0; c < cols; ++c) {
         const int32_t number = numbers[row * cols + c];
         if (static_cast<uint32_t>(number) < 10) {
           *at++ = static_cast<char>('0' + number);
@@ -100,6 +96,8 @@ void put_number_lines(Output& out, const int32_t* numbers, std::size_t rows, std
         }
         *at++ = ' ';
       }
+      *at++ = '\n';
+    }
     commit(out, at);
   }
 }

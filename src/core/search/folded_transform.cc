@@ -95,41 +95,51 @@ const int32_t* turned_place(const Matrix& matrix, Orientation turn, int32_t i, i
 // than the processor looks ahead by itself.
 constexpr int64_t prefetch_runs = 8;
 
-// fill_folded where the turned rows are as wide as the lock's and lie along
-// the stored rows (the lock, or a key as wide as it as entered or turned
-// 180 degrees): the cells laid end to end are the stored cells in order,
-// forwards or backwards, so each run is read in pieces that break only
-// where the grid's columns wrap, however short the rows.
-void fill_stored_order(const FoldedCells& cells, int64_t first, int64_t count, const RowPlaces& places) {
-  const Matrix& matrix = *cells.matrix;
-  const int64_t length = int64_t{matrix.rows} * matrix.cols;
-  const bool backwards = cells.turn == Orientation::turned_180;
-  const int32_t* stored = matrix.cells.get();
-  const int64_t turn_over = cells.grid_rows % cells.grid_cols;
-  int64_t start_col = first % cells.grid_cols;
-  for (int64_t from = first; from < length; from += cells.grid_rows) {
-    const int64_t to = std::min(from + count, length);
-    const int64_t ahead = from + prefetch_runs * cells.grid_rows;
-    if (ahead < length) __builtin_prefetch(stored + (backwards ? length - 1 - ahead : ahead));
-    int64_t col = start_col;
-    for (int64_t t = 0; t < to - from;) {
-      const int64_t piece = std::min(to - from - t, cells.grid_cols - col);
+// How the cells of a matrix are read through its turn: turned cell [i][j]
+// through turned_place, [i][j + 1] `along` further.
+struct TurnedReading {
+  const Matrix* matrix;
+  Orientation turn;
+  bool teeth;  // the key's teeth (1), else the lock's solid cells (not 0)
+  int64_t row_length, width, grid_cols, along;
+  // Turned rows as wide as the lock's that lie along the stored rows (the
+  // lock, or a key as wide as it as entered or turned 180 degrees): the
+  // cells laid end to end are the stored ones in order, forwards or
+  // backwards, so a piece need not break where a row ends, however short
+  // the rows.
+  bool stored_order;
+};
+
+// The run of `count` indices from turned cell [r][c], into rows 0 .. count - 1
+// of `places` from grid column col, in pieces that lie in one row of cells
+// (or in stored order) and one grid row's columns without wrapping: along a
+// piece, the cells read lie `along` apart and the places one column apart.
+void fill_run(const TurnedReading& reading, int64_t count, int64_t r, int64_t c, int64_t col,
+              const RowPlaces& places) {
+  for (int64_t t = 0; t < count;) {
+    const int64_t row_left = reading.stored_order ? count - t : reading.row_length - c;
+    const int64_t piece = std::min({count - t, row_left, reading.grid_cols - col});
+    const int64_t read = reading.stored_order ? piece : std::clamp<int64_t>(reading.width - c, 0, piece);
+    if (read > 0) {
+      const int32_t* cell =
+          turned_place(*reading.matrix, reading.turn, static_cast<int32_t>(r), static_cast<int32_t>(c));
       // Written 1 or 0 without a branch: cells can alternate one by one.
-      if (backwards) {
-        const int32_t* cell = stored + (length - 1 - (from + t));
-        for (int64_t k = 0; k < piece; ++k)
-          cell_place(places, t + k, col + k) = cells.teeth ? cell[-k] == 1 : cell[-k] != 0;
-      } else {
-        const int32_t* cell = stored + (from + t);
-        for (int64_t k = 0; k < piece; ++k)
-          cell_place(places, t + k, col + k) = cells.teeth ? cell[k] == 1 : cell[k] != 0;
+      for (int64_t k = 0; k < read; ++k) {
+        const int32_t value = cell[k * reading.along];
+        cell_place(places, t + k, col + k) = reading.teeth ? value == 1 : value != 0;
       }
-      t += piece;
-      col += piece;
-      if (col == cells.grid_cols) col = 0;
     }
-    start_col += turn_over;
-    if (start_col >= cells.grid_cols) start_col -= cells.grid_cols;
+    t += piece;
+    c += piece;
+    if (c == reading.row_length) {
+      c = 0;
+      ++r;
+    } else if (c > reading.row_length) {  // a piece in stored order, over rows
+      r += c / reading.row_length;
+      c %= reading.row_length;
+    }
+    col += piece;
+    if (col == reading.grid_cols) col = 0;
   }
 }
 
@@ -138,11 +148,6 @@ void fill_stored_order(const FoldedCells& cells, int64_t first, int64_t count, c
 void fill_folded(const void* source, int64_t first, int64_t count, const RowPlaces& places) {
   const FoldedCells& cells = *static_cast<const FoldedCells*>(source);
   const int64_t rows = turned_rows(*cells.matrix, cells.turn), width = turned_cols(*cells.matrix, cells.turn);
-  if (width == cells.row_length &&
-      (cells.turn == Orientation::as_entered || cells.turn == Orientation::turned_180)) {
-    fill_stored_order(cells, first, count, places);
-    return;
-  }
   const int64_t length = (rows - 1) * cells.row_length + width;
   // Grid rows first .. first + count - 1 hold the indices of the runs
   // q Mr + first .. q Mr + first + count - 1: each run read in order, so
@@ -151,46 +156,26 @@ void fill_folded(const void* source, int64_t first, int64_t count, const RowPlac
   const int64_t turn_over = cells.grid_rows % cells.grid_cols;
   int64_t start_r = first / cells.row_length, start_c = first % cells.row_length;
   int64_t start_col = first % cells.grid_cols;
-  const Matrix& matrix = *cells.matrix;
-  const Orientation turn = cells.turn;
-  const bool teeth = cells.teeth;
-  // From turned cell [i][j] to [i][j + 1].
-  const int64_t row_step = static_cast<int64_t>(stored_cols(matrix));
-  const int64_t along = turn == Orientation::as_entered   ? 1
-                        : turn == Orientation::turned_180 ? -1
-                        : turn == Orientation::turned_90  ? -row_step
-                                                          : row_step;
+  const int64_t row_step = static_cast<int64_t>(stored_cols(*cells.matrix));
+  const int64_t along = cells.turn == Orientation::as_entered   ? 1
+                        : cells.turn == Orientation::turned_180 ? -1
+                        : cells.turn == Orientation::turned_90  ? -row_step
+                                                                : row_step;
+  const TurnedReading reading = {.matrix = cells.matrix,
+                                 .turn = cells.turn,
+                                 .teeth = cells.teeth,
+                                 .row_length = cells.row_length,
+                                 .width = width,
+                                 .grid_cols = cells.grid_cols,
+                                 .along = along,
+                                 .stored_order = width == cells.row_length && (along == 1 || along == -1)};
   for (int64_t from = first; from < length; from += cells.grid_rows) {
-    const int64_t to = std::min(from + count, length);
     const int64_t ahead = from + prefetch_runs * cells.grid_rows;
     if (ahead < length && ahead % cells.row_length < width)
       __builtin_prefetch(turned_place(*cells.matrix, cells.turn,
                                       static_cast<int32_t>(ahead / cells.row_length),
                                       static_cast<int32_t>(ahead % cells.row_length)));
-    // The run in pieces that lie in one row of cells and one grid row's
-    // columns without wrapping: along a piece, the cells read lie `along`
-    // apart and the places one column apart.
-    int64_t r = start_r, c = start_c, col = start_col;
-    for (int64_t t = 0; t < to - from;) {
-      const int64_t piece = std::min({to - from - t, cells.row_length - c, cells.grid_cols - col});
-      const int64_t read = std::clamp<int64_t>(width - c, 0, piece);
-      if (read > 0) {
-        const int32_t* cell = turned_place(matrix, turn, static_cast<int32_t>(r), static_cast<int32_t>(c));
-        // Written 1 or 0 without a branch: cells can alternate one by one.
-        for (int64_t k = 0; k < read; ++k) {
-          const int32_t value = cell[k * along];
-          cell_place(places, t + k, col + k) = teeth ? value == 1 : value != 0;
-        }
-      }
-      t += piece;
-      c += piece;
-      if (c == cells.row_length) {
-        c = 0;
-        ++r;
-      }
-      col += piece;
-      if (col == cells.grid_cols) col = 0;
-    }
+    fill_run(reading, std::min(from + count, length) - from, start_r, start_c, start_col, places);
     // The next run starts Mr further on.
     start_r += down;
     start_c += across;
@@ -253,16 +238,9 @@ std::optional<Placement> search_folded(const Matrix& lock, const Matrix& key, Or
   Storage<double> spectrum = dense_storage<double>(spectrum_doubles(grid, grid.rows));
   if (!spectrum) return std::nullopt;
   const int64_t key_rows = turned_rows(key, turn), key_cols = turned_cols(key, turn);
-  const FoldedCells teeth = {.matrix = &key,
-                             .turn = turn,
-                             .teeth = true,
-                             .row_length = lock.cols,
-                             .grid_rows = grid.rows,
-                             .grid_cols = grid.cols};
   const SpectrumRows whole = whole_spectrum(grid, spectrum.get());
   const SpectrumRows lock_spectrum = whole_spectrum(grid, shared.spectrum.get());
   const int64_t key_length = (key_rows - 1) * lock.cols + key_cols;
-  const int64_t filled = std::min(grid.rows, key_length);
   // Where the key turned by 90 degrees does not fit, only the pair of
   // orientations 180 degrees apart that this one is of can be searched: its
   // rows are made once for the two (the turned key's cells are the other's
@@ -278,6 +256,13 @@ std::optional<Placement> search_folded(const Matrix& lock, const Matrix& key, Or
     correlate_columns(grid, {pair->spectrum.get(), 0, pair->rows}, pair->rows, lock_spectrum, whole, scratch,
                       second ? Product::convolution : Product::correlation);
   } else {
+    const FoldedCells teeth = {.matrix = &key,
+                               .turn = turn,
+                               .teeth = true,
+                               .row_length = lock.cols,
+                               .grid_rows = grid.rows,
+                               .grid_cols = grid.cols};
+    const int64_t filled = std::min(grid.rows, key_length);
     forward_rows(grid, fill_folded, &teeth, filled, whole, scratch);
     correlate_columns(grid, whole, filled, lock_spectrum, whole, scratch);
   }
@@ -291,7 +276,7 @@ std::optional<Placement> search_folded(const Matrix& lock, const Matrix& key, Or
                         .shift = paired && second ? key_length - 1 : 0};
   inverse_rows(grid, whole, 0, std::min(grid.rows, fit.last_index + fit.shift + 1), take_folded_row, &fit,
                scratch);
-  steps += (key_rows - 1) * int64_t{lock.cols} + key_cols + fit.steps;
+  steps += key_length + fit.steps;
   if (fit.found == INT64_MAX) return Placement{};
   return Placement{.right = static_cast<int32_t>(fit.found % lock.cols),
                    .down = static_cast<int32_t>(fit.found / lock.cols)};

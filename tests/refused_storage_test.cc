@@ -198,9 +198,16 @@ void refuse_each_request(bool refuse_the_rest) {
                                   std::to_string(processors) + " processors, request ";
         const RunEnd unwatched = run_watched(want, processors, tuning.choices, {});
         ASSERT_TRUE(ended_whole(unwatched, want)) << where << "none refused";
+        // With threads, the requests may differ from run to run: the second
+        // search of a pair of orientations finds the counts made with the
+        // first, or comes before they are and makes what it needs to search
+        // otherwise. So past the last request of this run, on until a run
+        // has none refused.
         const int64_t requests = unwatched.figures.requests;
         int64_t made_up_for = 0;  // runs that were refused and still gave every answer
-        for (int64_t n = 1; n <= requests + 1; ++n) {
+        bool past_the_last = false;
+        for (int64_t n = 1; n <= requests + 1 || (processors > 1 && !past_the_last && n <= 2 * requests);
+             ++n) {
           const RunEnd run = run_watched(want, processors, tuning.choices,
                                          {.refuse_at = n, .refuse_the_rest = refuse_the_rest});
           const bool whole = ended_whole(run, want);
@@ -215,11 +222,12 @@ void refuse_each_request(bool refuse_the_rest) {
           if (processors == 1 && n <= requests) {
             EXPECT_EQ(run.figures.refused, refuse_the_rest ? run.figures.requests - n + 1 : 1) << where << n;
           }
-          if (n == requests + 1) {
-            EXPECT_EQ(run.figures.refused, 0) << where << n;
+          if (n > requests && run.figures.refused == 0) {
+            past_the_last = true;
             EXPECT_TRUE(whole) << where << n << ", past the last: output:\n" << run.output;
           }
         }
+        EXPECT_TRUE(past_the_last) << where << "some request refused in every run past the last";
         // Each dialogue with a tooth and a placement has a search whose
         // storage a refusal reaches and another search makes up for.
         if (has_tooth(d.key) && !refuse_the_rest) {

@@ -188,7 +188,8 @@ TEST(SearchByTransform, FourThreadsOnOneSharedLock) {
 
 // The spectra, written whole as soon as they are taken, are taken as dense
 // storage, which the program advises the system of (large pages): the
-// lock's, the key's rows of each pair of orientations, and each call's.
+// lock's, and the counts of each pair of orientations, each with room for
+// either pair's, so that one given back serves the next.
 std::vector<std::size_t> advised_blocks;
 
 void note_advised(void* block, std::size_t bytes) {
@@ -208,9 +209,10 @@ TEST(SearchByTransform, SpectraAreTakenAsDenseStorage) {
   const FourierGrid& grid = shared.grid;
   const auto bytes = [&](int64_t rows) { return spectrum_doubles(grid, rows) * sizeof(double); };
   // 90 x 70 on a grid of 90 x 72: 61 row offsets as entered and turned 180,
-  // 71 turned 90 and 270.
-  const std::vector<std::size_t> want = {bytes(grid.rows), bytes(30), bytes(61), bytes(20),
-                                         bytes(71),        bytes(61), bytes(71)};
+  // 71 turned 90 and 270, so room for 71 rows. The counts as entered, given
+  // back once searched, are the first of turned 90's; those turned 180 are
+  // still held then.
+  const std::vector<std::size_t> want = {bytes(grid.rows), bytes(71), bytes(71), bytes(71)};
   EXPECT_EQ(advised_blocks, want);
   advised_blocks.clear();
   SharedLock again;

@@ -17,6 +17,7 @@
 #include "core/search/search_cost.h"
 #include "core/search/search_parts.h"
 #include "dialogue/dialogue_tuning.h"
+#include "dialogue/searches.h"
 #include "text/counted_lines.h"
 #include "text/number_line.h"
 #include "text/storage.h"
@@ -28,14 +29,6 @@ constexpr CountedLineForm cell_prompt = {"vvedite element [", "][", "]\n"};
 static_assert(fits(cell_prompt));
 
 constexpr std::string_view turned_fits = "podxodit\n";
-
-// The orientations in the order they are tried; each one's index picks its
-// trial and its search.
-constexpr Orientation orientations[] = {Orientation::as_entered, Orientation::turned_90,
-                                        Orientation::turned_180, Orientation::turned_270};
-constexpr int orientation_count = sizeof orientations / sizeof orientations[0];
-
-int orientation_index(Orientation orientation) { return static_cast<int>(orientation) / 90; }
 
 // The key is tried as entered, then turned; each trial shows the key it tries
 // and reports the first placement that fits, or that none does. One for each
@@ -168,84 +161,6 @@ int report_read_failure(Console& console) {
   put_char(console.err, '\n');
   flush(console.err);
   return 1;
-}
-
-// The searches of the four orientations, started once the key is read, so
-// that they run while the lock and the earlier trials are printed. Each
-// search takes the key as entered and needs no turned copy. With processors
-// to spare, up to one thread to an orientation; with fewer than four, each
-// thread takes whole orientations, the first ones the first thread; with one
-// processor, or for a thread that cannot be started, the dialogue's own
-// thread searches each orientation when its trial comes.
-struct Searches {
-  const Matrix& lock;
-  const Matrix& key;
-  SearchChoices choices;  // the program's own unless a test sets them
-  SharedLock shared{};
-  Placement found[orientation_count] = {};
-  bool searched[orientation_count] = {};  // found is final, as the dialogue's thread sees it
-  // One thread's orientations, from first up to end.
-  struct Share {
-    Searches* searches = nullptr;
-    int first = 0;
-    int end = 0;
-    Worker worker;
-  };
-  Share shares[orientation_count] = {};
-  int share_count = 0;
-  // Each thread counts only its own orientations; the tally is read once
-  // every thread is joined.
-  SearchTally& tally;
-};
-
-static_assert(sizeof SearchTally::on_threads / sizeof(int) == orientation_count);
-
-void search_orientation(Searches& searches, int i) {
-  searches.found[i] =
-      search_with_choices(searches.lock, searches.key, orientations[i], searches.shared, searches.choices);
-}
-
-void search_share(void* share) {
-  const Searches::Share& s = *static_cast<Searches::Share*>(share);
-  for (int i = s.first; i < s.end; ++i) {
-    search_orientation(*s.searches, i);
-    ++s.searches->tally.on_threads[i];
-  }
-}
-
-void start_searches(Searches& searches, int processors) {
-  searches.share_count = processors > 1 ? std::min(processors, orientation_count) : 0;
-  for (int t = 0; t < searches.share_count; ++t) {
-    Searches::Share& share = searches.shares[t];
-    share.searches = &searches;
-    share.first = t * orientation_count / searches.share_count;
-    share.end = (t + 1) * orientation_count / searches.share_count;
-    if (start_worker(share.worker, search_share, &share)) ++searches.tally.threads_started;
-  }
-}
-
-// The placement of the key turned by the orientation: from the thread that
-// searched it, once that thread has ended, or searched here and now.
-Placement await_placement(Searches& searches, Orientation orientation) {
-  const int i = orientation_index(orientation);
-  if (searches.searched[i]) return searches.found[i];
-  for (int t = 0; t < searches.share_count; ++t) {
-    Searches::Share& share = searches.shares[t];
-    if (i < share.first || i >= share.end || !share.worker.started) continue;
-    join_worker(share.worker);
-    for (int done = share.first; done < share.end; ++done) searches.searched[done] = true;
-    return searches.found[i];
-  }
-  search_orientation(searches, i);
-  ++searches.tally.on_dialogue_thread[i];
-  searches.searched[i] = true;
-  return searches.found[i];
-}
-
-// Joins every search thread still running, whatever the trials came to.
-void end_searches(Searches& searches) {
-  for (int t = 0; t < searches.share_count; ++t)
-    if (searches.shares[t].worker.started) join_worker(searches.shares[t].worker);
 }
 
 // The turned keys printed ahead: while the searches run on threads of their

@@ -210,44 +210,91 @@ void inverse_columns(const FourierGrid& grid, const SpectrumRows& whole, Fourier
   }
 }
 
+namespace {
+
+// own x other, own conjugated for the correlation, into `to` (which may
+// be own), `count` values.
+void multiply(Parts own, Parts other, Parts to, std::size_t count, Product product) {
+  const double* re = own.re;
+  const double* im = own.im;
+  const double* __restrict sr = other.re;
+  const double* __restrict si = other.im;
+  double* to_re = to.re;
+  double* to_im = to.im;
+  if (product == Product::correlation) {
+    for (std::size_t t = 0; t < count; ++t) {
+      const double kr = re[t], ki = im[t];
+      const double r = kr * sr[t] + ki * si[t], i = kr * si[t] - ki * sr[t];
+      to_re[t] = r;
+      to_im[t] = i;
+    }
+  } else {
+    for (std::size_t t = 0; t < count; ++t) {
+      const double kr = re[t], ki = im[t];
+      const double r = kr * sr[t] - ki * si[t], i = kr * si[t] + ki * sr[t];
+      to_re[t] = r;
+      to_im[t] = i;
+    }
+  }
+}
+
+// Column block `block` of `product`, a block of grid rows, transformed back
+// (with `spare` of its size) and its rows to.first .. on, those within the
+// grid, copied into `to`.
+void back_into(const FourierGrid& grid, int64_t block, Parts product, Parts spare, const SpectrumRows& to) {
+  const ColumnBlock into = column_block(grid, to, block);
+  const std::size_t to_rows =
+      static_cast<std::size_t>(std::max<int64_t>(0, std::min(to.count, grid.rows - to.first)));
+  // The inverse through swapped views leaves the values as they lie.
+  const Parts back = swapped(transform_block(grid.column_plan, into.width, swapped(product), swapped(spare)));
+  copy_values(back, static_cast<std::size_t>(to.first) * into.width, into.values, 0, to_rows * into.width);
+}
+
+}  // namespace
+
 void correlate_columns(const FourierGrid& grid, const SpectrumRows& from, int64_t from_rows,
                        const SpectrumRows& other, const SpectrumRows& to, FourierScratch& scratch,
                        Product product) {
   assert(from.first == 0 && from_rows <= from.count && other.first == 0 && other.count == grid.rows);
-  const std::size_t to_rows =
-      static_cast<std::size_t>(std::max<int64_t>(0, std::min(to.count, grid.rows - to.first)));
   for (int64_t i = 0; i < column_blocks(grid); ++i) {
     const ColumnBlock block = column_block(grid, from, i);
-    const std::size_t width = block.width;
     const Parts work = scratch_parts(scratch, 0), spare = scratch_parts(scratch, 1);
-    const std::size_t all = static_cast<std::size_t>(grid.rows) * width;
     // The rows below from_rows are 0: read as such, not copied.
-    const Parts own = transform_block_from(grid.column_plan, width, block.values,
+    const Parts own = transform_block_from(grid.column_plan, block.width, block.values,
                                            static_cast<std::size_t>(from_rows), work, spare);
-    // conj(own) x other, or own x other, where own lies.
-    const ColumnBlock with = column_block(grid, other, i);
-    double* __restrict re = own.re;
-    double* __restrict im = own.im;
-    const double* __restrict sr = with.values.re;
-    const double* __restrict si = with.values.im;
-    if (product == Product::correlation) {
-      for (std::size_t t = 0; t < all; ++t) {
-        const double kr = re[t], ki = im[t];
-        re[t] = kr * sr[t] + ki * si[t];
-        im[t] = kr * si[t] - ki * sr[t];
-      }
-    } else {
-      for (std::size_t t = 0; t < all; ++t) {
-        const double kr = re[t], ki = im[t];
-        re[t] = kr * sr[t] - ki * si[t];
-        im[t] = kr * si[t] + ki * sr[t];
-      }
-    }
-    const Parts other_buffer = own.re == work.re ? spare : work;
-    // The inverse through swapped views leaves the values as they lie.
-    const Parts back = swapped(transform_block(grid.column_plan, width, swapped(own), swapped(other_buffer)));
-    copy_values(back, static_cast<std::size_t>(to.first) * width, column_block(grid, to, i).values, 0,
-                to_rows * width);
+    multiply(own, column_block(grid, other, i).values, own, static_cast<std::size_t>(grid.rows) * block.width,
+             product);
+    back_into(grid, i, own, own.re == work.re ? spare : work, to);
+  }
+}
+
+std::size_t both_products_doubles(const FourierGrid& grid) {
+  return 2 * static_cast<std::size_t>(grid.rows * grid.block_cols) + spectrum_pad;
+}
+
+void correlate_columns_both(const FourierGrid& grid, const SpectrumRows& from, int64_t from_rows,
+                            const SpectrumRows& other, const SpectrumRows& correlation,
+                            const SpectrumRows& convolution, FourierScratch& scratch, double* third,
+                            SharedBlocks* blocks) {
+  assert(from.first == 0 && from_rows <= from.count && other.first == 0 && other.count == grid.rows);
+  const std::size_t part = static_cast<std::size_t>(grid.rows * grid.block_cols) + spectrum_pad;
+  const Parts extra = {third, third + part};
+  for (int64_t i = next_block(blocks, -1); i < column_blocks(grid); i = next_block(blocks, i)) {
+    const ColumnBlock block = column_block(grid, from, i);
+    const Parts work = scratch_parts(scratch, 0), spare = scratch_parts(scratch, 1);
+    const Parts own = transform_block_from(grid.column_plan, block.width, block.values,
+                                           static_cast<std::size_t>(from_rows), work, spare);
+    const Parts free = own.re == work.re ? spare : work;
+    const Parts with = column_block(grid, other, i).values;
+    const std::size_t all = static_cast<std::size_t>(grid.rows) * block.width;
+    // The convolution into the free block first, then the correlation over
+    // the key's own, so each goes back with the other's block or the extra
+    // one to work in.
+    multiply(own, with, free, all, Product::convolution);
+    multiply(own, with, own, all, Product::correlation);
+    back_into(grid, i, own, extra, correlation);
+    back_into(grid, i, free, extra, convolution);
+    block_done(blocks);
   }
 }
 

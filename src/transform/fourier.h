@@ -163,6 +163,18 @@ void correlate_columns(const FourierGrid& grid, const SpectrumRows& from, int64_
                        const SpectrumRows& other, const SpectrumRows& to, FourierScratch& scratch,
                        Product product = Product::correlation);
 
+// Both products of one grid's columns with `other` at once: each column of
+// `from` transformed once, then the correlation's into `correlation` and
+// the convolution's into `convolution`, as correlate_columns gives each
+// (neither may be `from` but with the same rows as it, from row 0). `third`
+// holds both_products_doubles more to work in. Given `blocks`, takers share
+// the column blocks as forward_columns's do.
+std::size_t both_products_doubles(const FourierGrid& grid);
+void correlate_columns_both(const FourierGrid& grid, const SpectrumRows& from, int64_t from_rows,
+                            const SpectrumRows& other, const SpectrumRows& correlation,
+                            const SpectrumRows& convolution, FourierScratch& scratch, double* third,
+                            SharedBlocks* blocks = nullptr);
+
 // The inverse: inverse_columns on a whole spectrum, then inverse_rows gives
 // grid rows first .. end - 1 (all held in `spectrum`) in order to `take`, as
 // rows x cols times the values, until it says to stop (true). Row values

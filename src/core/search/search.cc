@@ -18,7 +18,9 @@
 // Once the work of both passes transform_work_ratio times what the search
 // by transform costs (transform_limit), the row offsets from the first not
 // complete are handed to it, whose cost depends on the lock's size alone; at
-// once where the row search's own bound for the rest already passes that.
+// once where the row search's own bound for the rest already passes that,
+// or where the transform has made this orientation's counts already, with
+// the other of its pair (a fifth of a call left to do).
 // So one search's steps stay within 4 (T + R C), T the transform's cost
 // with the lock's own (steps_bound_factor of search_cost.h). A search that
 // cannot have its storage says so, and the rest is searched cell by cell
@@ -256,32 +258,31 @@ std::optional<Placement> search_without_patterns(const Matrix& lock, const Matri
   return answered(spent, SearchKind::placements, placement_of(rest->fit));
 }
 
-}  // namespace
-
-std::optional<Fit> search_by_cells(const Matrix& lock, const Matrix& key, Orientation turn, int64_t start) {
-  const int32_t rows = turned_rows(key, turn);
-  const int32_t cols = turned_cols(key, turn);
-  const LastOffsets last = last_offsets(lock, key, turn);
-  if (!has_placements(last)) return std::nullopt;
-  // A key with cells is no larger than the lock here, so the offsets fit in
-  // 32 bits; a key without cells fits at the first placement.
-  for (int64_t down = start; down <= last.down; ++down)
-    for (int64_t right = 0; right <= last.right; ++right) {
-      bool fits = true;
-      for (int32_t i = 0; fits && i < rows; ++i) {
-        const int32_t* solid = matrix_row(lock, static_cast<int32_t>(down + i)) + right;
-        for (int32_t j = 0; fits && j < cols; ++j) fits = turned_cell(key, turn, i, j) != 1 || solid[j] == 0;
-      }
-      if (fits) return Fit{.right = static_cast<int32_t>(right), .down = static_cast<int32_t>(down)};
-    }
-  return std::nullopt;
+// The answer before any search where there is no placement; and where the
+// counts made with the other of the pair wait, which cost less than any
+// other search, the transform's at once, from row offset 0. Nothing
+// otherwise, or where the transform is off.
+std::optional<Placement> answered_at_once(const Matrix& lock, const Matrix& key, Orientation turn,
+                                          SharedLock& shared, const SearchChoices& choices, Spent& spent) {
+  if (!has_placements(last_offsets(lock, key, turn))) return answered(spent, SearchKind::none, {});
+  if (choices.transform == TransformUse::never || !pair_counts_waiting(key, turn, shared))
+    return std::nullopt;
+  note_handover(spent, SearchKind::none, SearchKind::transform, 0, 0);
+  spent.work += transform_cost(lock.rows, lock.cols, true);
+  const std::optional<Placement> counted =
+      search_by_transform_counted(lock, key, turn, 0, shared, spent.steps);
+  if (!counted) return std::nullopt;
+  return answered(spent, SearchKind::transform, *counted);
 }
+
+}  // namespace
 
 Placement search_with_choices(const Matrix& lock, const Matrix& key, Orientation turn, SharedLock& shared,
                               SearchChoices choices, SearchReport* report) {
   Spent spent{.report = report};
   const LastOffsets last = last_offsets(lock, key, turn);
-  if (!has_placements(last)) return answered(spent, SearchKind::none, {});
+  if (const std::optional<Placement> at_once = answered_at_once(lock, key, turn, shared, choices, spent))
+    return *at_once;
 
   // Whichever search cannot have its storage, the rest is searched cell by
   // cell from where it got to.

@@ -71,6 +71,37 @@ struct SharedLock {
     SharedBlocks blocks;
   };
   KeyRows key_rows[2];
+  // On a grid not folded, what the searches of each pair need instead: the
+  // spectra of their counts, made at once by the first search of the pair
+  // that needs them, the other helping with blocks of rows, then of
+  // columns. The first orientation's rows are transformed, and each of
+  // their columns once for both products, the correlation into the rows'
+  // own storage and the convolution into the second's; each search then
+  // takes its own spectrum, once, and transforms its rows back. They serve
+  // the key of the search that made them, from row offset 0.
+  struct PairCounts {
+    std::atomic<int> state{not_tried};  // not_tried, laying_out, rows, columns, tried
+    bool made = false;
+    const Matrix* key = nullptr;
+    Orientation turn = Orientation::as_entered;  // the pair's first
+    int64_t key_rows = 0;                        // of the turned key
+    int64_t held = 0;                            // rows of the first's storage: its key rows or row offsets
+    int64_t offsets = 0;                         // row offsets of either
+    Storage<double> counts[2];
+    std::size_t doubles[2] = {};
+    std::atomic<bool> taken[2] = {false, false};
+    SharedBlocks row_blocks, column_blocks;
+  };
+  PairCounts pair_counts[2];
+  // Spectra given back by the searches that took them, for the next search
+  // that needs as much: storage whose pages are there already. Taken and
+  // given back under `spares_busy`.
+  struct Spare {
+    Storage<double> values;
+    std::size_t doubles = 0;
+  };
+  Spare spares[2];
+  std::atomic<bool> spares_busy{false};
 };
 
 // find_placement for the key turned by `turn`, from the key as entered: the

@@ -25,6 +25,10 @@
 //   passes the budget of search_cost.h the search hands the row offset it is
 //   at to the search a row offset at a time.
 //
+// Beside it, the search cell by cell (search_by_cells): every cell of the
+// key at every placement, with no storage at all, for whichever search
+// cannot have its own.
+//
 // Performance-critical: benchmark before changing, with the commands at the
 // top of search.cc.
 #include <algorithm>
@@ -117,4 +121,23 @@ std::optional<Searched> search_by_placements(const Matrix& lock, const Teeth& te
     }
   }
   return Searched{.fit = std::nullopt, .next_down = last.down + 1, .work = work, .steps = steps};
+}
+
+std::optional<Fit> search_by_cells(const Matrix& lock, const Matrix& key, Orientation turn, int64_t start) {
+  const int32_t rows = turned_rows(key, turn);
+  const int32_t cols = turned_cols(key, turn);
+  const LastOffsets last = {.down = int64_t{lock.rows} - rows, .right = int64_t{lock.cols} - cols};
+  if (last.down < 0 || last.right < 0) return std::nullopt;
+  // A key with cells is no larger than the lock here, so the offsets fit in
+  // 32 bits; a key without cells fits at the first placement.
+  for (int64_t down = start; down <= last.down; ++down)
+    for (int64_t right = 0; right <= last.right; ++right) {
+      bool fits = true;
+      for (int32_t i = 0; fits && i < rows; ++i) {
+        const int32_t* solid = matrix_row(lock, static_cast<int32_t>(down + i)) + right;
+        for (int32_t j = 0; fits && j < cols; ++j) fits = turned_cell(key, turn, i, j) != 1 || solid[j] == 0;
+      }
+      if (fits) return Fit{.right = static_cast<int32_t>(right), .down = static_cast<int32_t>(down)};
+    }
+  return std::nullopt;
 }

@@ -306,14 +306,13 @@ std::optional<Placement> search_within(const Matrix& lock, const Matrix& key, Or
     return std::nullopt;
   if (sides.folded) return search_folded(lock, key, turn, start, shared, *scratch, steps);
 
-  // The key's rows 0 .. h - 1 in, shared by the pair of orientations 180
-  // degrees apart, row offsets start .. last_down out. The second of the
-  // pair convolves with the first's rows: its count at a placement lies
-  // h - 1 rows and w - 1 columns on, where the first's turned key covers
-  // the same cells.
-  SharedLock::KeyRows own;
-  const SharedLock::KeyRows* pair = have_key_rows(key, turn, 0, shared, own, *scratch);
-  if (!pair) return std::nullopt;
+  // The counts of the pair of orientations 180 degrees apart, made at once
+  // for both; or, where those serve another key or were taken, this
+  // search's own: the key's rows 0 .. h - 1 in (shared by the pair in the
+  // same way), row offsets start .. last_down out. The second of the pair
+  // convolves with the first's rows: its count at a placement lies h - 1
+  // rows and w - 1 columns on, where the first's turned key covers the
+  // same cells.
   const bool second = turn == Orientation::turned_180 || turn == Orientation::turned_270;
   const int64_t key_rows = turned_rows(key, turn);
   FirstFit fit = {.last_right = last_right,
@@ -321,15 +320,22 @@ std::optional<Placement> search_within(const Matrix& lock, const Matrix& key, Or
                   .shift_down = second ? key_rows - 1 : 0,
                   .shift_right = second ? int64_t{turned_cols(key, turn)} - 1 : 0};
   const int64_t offsets = last_down + 1 - start;
-  Storage<double> spectrum = dense_storage<double>(spectrum_doubles(grid, offsets));
-  if (!spectrum) return std::nullopt;
-  const SpectrumRows teeth_rows = {.values = pair->spectrum.get(), .first = 0, .count = key_rows};
-  const SpectrumRows offset_rows = {
-      .values = spectrum.get(), .first = start + fit.shift_down, .count = offsets};
-  correlate_columns(grid, teeth_rows, key_rows, whole_spectrum(grid, shared.spectrum.get()), offset_rows,
-                    *scratch, second ? Product::convolution : Product::correlation);
-  inverse_rows(grid, offset_rows, offset_rows.first, offset_rows.first + offsets, take_row_offset, &fit,
-               *scratch);
+  TakenCounts counts = take_pair_counts(lock.rows, key, turn, shared, *scratch);
+  if (!counts.values) {
+    SharedLock::KeyRows own;
+    const SharedLock::KeyRows* pair = have_key_rows(key, turn, 0, shared, own, *scratch);
+    if (!pair) return std::nullopt;
+    counts.doubles = spectrum_doubles(grid, offsets);
+    counts.values = take_spectrum(shared, counts.doubles);
+    if (!counts.values) return std::nullopt;
+    counts.rows = {.values = counts.values.get(), .first = start + fit.shift_down, .count = offsets};
+    const SpectrumRows teeth_rows = {.values = pair->spectrum.get(), .first = 0, .count = key_rows};
+    correlate_columns(grid, teeth_rows, key_rows, whole_spectrum(grid, shared.spectrum.get()), counts.rows,
+                      *scratch, second ? Product::convolution : Product::correlation);
+  }
+  inverse_rows(grid, counts.rows, start + fit.shift_down, start + fit.shift_down + offsets, take_row_offset,
+               &fit, *scratch);
+  give_back_spectrum(shared, std::move(counts.values), counts.doubles);
   steps += key_cells + fit.rows_taken * (last_right + 1);
   return fit.found;
 }

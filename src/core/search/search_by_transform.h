@@ -51,6 +51,12 @@ int64_t fitting_orientations(const Matrix& lock, const Matrix& key);
 // Whether the lock's transform is in `shared` already.
 bool lock_transform_made(SharedLock& shared);
 
+// Whether the counts of the key turned by `turn` are in `shared` already,
+// made with the other of its pair and not taken: its search by transform
+// then only transforms their rows back, about a fifth of a call, and
+// whatever the start, every row offset is there.
+bool pair_counts_waiting(const Matrix& key, Orientation turn, const SharedLock& shared);
+
 // The most by which rounding can move one value of the correlation, on a
 // grid of grid_rows x grid_cols, of `teeth` teeth with `solid_cells` solid
 // cells: the bound at the top of search_by_transform.cc.

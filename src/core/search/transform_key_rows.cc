@@ -8,8 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <thread>
+#include <utility>
 
 #include "core/search/folded_transform.h"
+#include "core/search/search_by_transform.h"
 
 namespace {
 
@@ -146,4 +148,135 @@ const SharedLock::KeyRows* have_key_rows(const Matrix& key, Orientation turn, in
                  &pair.blocks);
   while (pair.state.load(std::memory_order_acquire) != SharedLock::tried) std::this_thread::yield();
   return pair.made ? &pair : nullptr;
+}
+
+namespace {
+
+void lock_spares(SharedLock& shared) {
+  while (shared.spares_busy.exchange(true, std::memory_order_acquire)) std::this_thread::yield();
+}
+
+void unlock_spares(SharedLock& shared) { shared.spares_busy.store(false, std::memory_order_release); }
+
+}  // namespace
+
+Storage<double> take_spectrum(SharedLock& shared, std::size_t doubles) {
+  lock_spares(shared);
+  SharedLock::Spare* best = nullptr;
+  for (SharedLock::Spare& spare : shared.spares)
+    if (spare.values && spare.doubles >= doubles && (!best || spare.doubles < best->doubles)) best = &spare;
+  Storage<double> taken;
+  if (best) {
+    taken = std::move(best->values);
+  } else {
+    for (SharedLock::Spare& spare : shared.spares) spare.values.reset();
+  }
+  unlock_spares(shared);
+  return taken ? std::move(taken) : dense_storage<double>(doubles);
+}
+
+void give_back_spectrum(SharedLock& shared, Storage<double> values, std::size_t doubles) {
+  if (!values) return;
+  lock_spares(shared);
+  SharedLock::Spare* smallest = &shared.spares[0];
+  for (SharedLock::Spare& spare : shared.spares)
+    if (!spare.values || (smallest->values && spare.doubles < smallest->doubles)) smallest = &spare;
+  if (!smallest->values || smallest->doubles < doubles) {
+    std::swap(smallest->values, values);
+    smallest->doubles = doubles;
+  }
+  unlock_spares(shared);
+}
+
+namespace {
+
+// The pair's counts: its rows, then both products of their columns, with
+// whichever searches come to help (each with an extra block of its own to
+// work in).
+void pair_columns(const SharedLock& shared, SharedLock::PairCounts& pair, FourierScratch& scratch,
+                  double* third) {
+  const FourierGrid& grid = shared.grid;
+  const SpectrumRows first = {pair.counts[0].get(), 0, pair.held};
+  const SpectrumRows second = {pair.counts[1].get(), pair.key_rows - 1, pair.offsets};
+  correlate_columns_both(grid, first, pair.key_rows, whole_spectrum(grid, shared.spectrum.get()), first,
+                         second, scratch, third, &pair.column_blocks);
+}
+
+void pair_rows(const SharedLock& shared, SharedLock::PairCounts& pair, FourierScratch& scratch) {
+  const TurnedKey turned = {.key = pair.key, .turn = pair.turn};
+  forward_rows(shared.grid, fill_teeth, &turned, pair.key_rows, {pair.counts[0].get(), 0, pair.held}, scratch,
+               &pair.row_blocks);
+}
+
+void make_pair_counts(int64_t lock_rows, const Matrix& key, Orientation first, SharedLock& shared,
+                      SharedLock::PairCounts& pair, FourierScratch& scratch, double* third) {
+  const FourierGrid& grid = shared.grid;
+  pair.key = &key;
+  pair.turn = first;
+  pair.key_rows = turned_rows(key, first);
+  pair.offsets = lock_rows - pair.key_rows + 1;
+  pair.held = std::max(pair.key_rows, pair.offsets);
+  // Room for either pair's, so that the other pair's storage can be the
+  // spares of this one's.
+  const int64_t either =
+      std::max({int64_t{key.rows}, int64_t{key.cols}, lock_rows - std::min(key.rows, key.cols) + 1});
+  pair.doubles[0] = pair.doubles[1] = spectrum_doubles(grid, std::min(grid.rows, either));
+  pair.counts[0] = take_spectrum(shared, pair.doubles[0]);
+  pair.counts[1] = take_spectrum(shared, pair.doubles[1]);
+  if (!pair.counts[0] || !pair.counts[1]) return;
+  pair.state.store(SharedLock::rows, std::memory_order_release);
+  pair_rows(shared, pair, scratch);
+  const int64_t row_blocks = forward_row_blocks(scratch, pair.key_rows);
+  while (pair.row_blocks.done.load(std::memory_order_acquire) < row_blocks) std::this_thread::yield();
+  pair.state.store(SharedLock::columns, std::memory_order_release);
+  pair_columns(shared, pair, scratch, third);
+  const int64_t column_blocks = column_block_count(grid);
+  while (pair.column_blocks.done.load(std::memory_order_acquire) < column_blocks) std::this_thread::yield();
+  pair.made = true;
+}
+
+void wait_past(const SharedLock::PairCounts& pair, int state) {
+  while (pair.state.load(std::memory_order_acquire) == state) std::this_thread::yield();
+}
+
+}  // namespace
+
+TakenCounts take_pair_counts(int64_t lock_rows, const Matrix& key, Orientation turn, SharedLock& shared,
+                             FourierScratch& scratch) {
+  const bool across = turn == Orientation::turned_90 || turn == Orientation::turned_270;
+  const Orientation first = across ? Orientation::turned_90 : Orientation::as_entered;
+  const int own = turn == first ? 0 : 1;
+  SharedLock::PairCounts& pair = shared.pair_counts[across ? 1 : 0];
+  // Taken whatever this search comes to do, so that the requests for
+  // storage do not depend on which search comes first.
+  const Storage<double> third = zeroed_storage<double>(both_products_doubles(shared.grid));
+  if (!third) return {};
+  int expected = SharedLock::not_tried;
+  if (pair.state.compare_exchange_strong(expected, SharedLock::laying_out, std::memory_order_acquire)) {
+    make_pair_counts(lock_rows, key, first, shared, pair, scratch, third.get());
+    pair.state.store(SharedLock::tried, std::memory_order_release);
+  } else {
+    wait_past(pair, SharedLock::laying_out);
+    if (pair.key != &key) return {};
+    if (pair.state.load(std::memory_order_acquire) == SharedLock::rows) pair_rows(shared, pair, scratch);
+    wait_past(pair, SharedLock::rows);
+    if (pair.state.load(std::memory_order_acquire) == SharedLock::columns)
+      pair_columns(shared, pair, scratch, third.get());
+    wait_past(pair, SharedLock::columns);
+  }
+  if (!pair.made || pair.taken[own].exchange(true, std::memory_order_acq_rel)) return {};
+  TakenCounts taken;
+  taken.values = std::move(pair.counts[own]);
+  taken.doubles = pair.doubles[own];
+  taken.rows = own == 0 ? SpectrumRows{taken.values.get(), 0, pair.held}
+                        : SpectrumRows{taken.values.get(), pair.key_rows - 1, pair.offsets};
+  return taken;
+}
+
+bool pair_counts_waiting(const Matrix& key, Orientation turn, const SharedLock& shared) {
+  const bool across = turn == Orientation::turned_90 || turn == Orientation::turned_270;
+  const bool second = turn == Orientation::turned_180 || turn == Orientation::turned_270;
+  const SharedLock::PairCounts& pair = shared.pair_counts[across ? 1 : 0];
+  return pair.state.load(std::memory_order_acquire) == SharedLock::tried && pair.made && pair.key == &key &&
+         !pair.taken[second ? 1 : 0].load(std::memory_order_acquire);
 }

@@ -20,3 +20,26 @@
 const SharedLock::KeyRows* have_key_rows(const Matrix& key, Orientation turn, int64_t row_length,
                                          SharedLock& shared, SharedLock::KeyRows& own,
                                          FourierScratch& scratch);
+
+// The spectrum of the counts of the key turned by `turn` at every row
+// offset over a lock of lock_rows, as rows of the grid of the lock's transform in `shared`, made
+// already: made with the other of its pair (PairCounts), by this search or
+// by another of the pair while this one helps, and handed over whole.
+// Empty where they serve another key, were taken already, or their storage
+// cannot be had: the search then makes its own.
+struct TakenCounts {
+  Storage<double> values;
+  std::size_t doubles = 0;
+  SpectrumRows rows = {};
+};
+TakenCounts take_pair_counts(int64_t lock_rows, const Matrix& key, Orientation turn, SharedLock& shared,
+                             FourierScratch& scratch);
+
+// Storage of `doubles` for a spectrum: a spare of `shared` of at least as
+// many where there is one, else taken anew (the spares too small given back
+// to the system first, so that they never add to what is held); empty when
+// it cannot be had. Not zeroed where it is a spare: every value read must
+// be written first. give_back_spectrum keeps it as a spare, or releases
+// the smallest.
+Storage<double> take_spectrum(SharedLock& shared, std::size_t doubles);
+void give_back_spectrum(SharedLock& shared, Storage<double> values, std::size_t doubles);

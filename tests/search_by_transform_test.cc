@@ -96,8 +96,11 @@ TEST(SearchByTransform, RandomLocksAndKeysAgainstThePlainSearch) {
     for (Orientation turn : turns) {
       const Matrix turned = turned_copy(key, turn);
       if (turned.rows > lock.rows || turned.cols > lock.cols) continue;
-      for (int64_t start :
-           {int64_t{0}, int64_t{1}, int64_t{lock_rows / 2}, int64_t{lock_rows - turned.rows}}) {
+      // The first search of each orientation takes the counts of its pair,
+      // from whichever start; the others make their own.
+      std::vector<int64_t> starts = {0, 1, lock_rows / 2, lock_rows - turned.rows};
+      if (trial % 2 == 1) std::reverse(starts.begin(), starts.end());
+      for (int64_t start : starts) {
         const std::string name = "trial " + std::to_string(trial) + ", lock " + std::to_string(lock_rows) +
                                  " x " + std::to_string(lock_cols) + ", key " + std::to_string(key_rows) +
                                  " x " + std::to_string(key_cols) + ", turned " +
@@ -352,8 +355,16 @@ TEST(SearchByTransform, StorageOfFourCallsStaysWithinTheBound) {
     ASSERT_TRUE(first && second) << c.name;
     const int64_t bound =
         (transform_storage_ratio - storage_ratio) * cells + transform_storage_slack - storage_slack;
-    EXPECT_LE(making + (searches_at_once - 1) * call, bound)
-        << c.name << ": a call making the lock's spectrum " << making << ", a call " << call;
+    // Four at once: the first makes the lock's spectrum and its pair's
+    // counts, the first of the other pair makes that pair's (as much, the
+    // lock's spectrum aside), and each second takes what its call needs
+    // beside its counts.
+    const int64_t lock_spectrum =
+        static_cast<int64_t>(spectrum_doubles(shared.grid, shared.grid.rows) * sizeof(double));
+    ASSERT_EQ(searches_at_once, 4);
+    EXPECT_LE(2 * making - lock_spectrum + 2 * call, bound)
+        << c.name << ": a call making the lock's spectrum and its pair's counts " << making
+        << ", the second of a pair " << call;
   }
 }
 

@@ -88,6 +88,10 @@ struct SharedLock {
     int64_t held = 0;                            // rows of the first's storage: its key rows or row offsets
     int64_t offsets = 0;                         // row offsets of either
     Storage<double> counts[2];
+    // Where the two lie, for the searches that help make them: written
+    // before rows and only read from then, while the storage itself is
+    // taken away by its search once tried.
+    double* places[2] = {};
     std::size_t doubles[2] = {};
     std::atomic<bool> taken[2] = {false, false};
     SharedBlocks row_blocks, column_blocks;

@@ -196,15 +196,15 @@ namespace {
 void pair_columns(const SharedLock& shared, SharedLock::PairCounts& pair, FourierScratch& scratch,
                   double* third) {
   const FourierGrid& grid = shared.grid;
-  const SpectrumRows first = {pair.counts[0].get(), 0, pair.held};
-  const SpectrumRows second = {pair.counts[1].get(), pair.key_rows - 1, pair.offsets};
+  const SpectrumRows first = {pair.places[0], 0, pair.held};
+  const SpectrumRows second = {pair.places[1], pair.key_rows - 1, pair.offsets};
   correlate_columns_both(grid, first, pair.key_rows, whole_spectrum(grid, shared.spectrum.get()), first,
                          second, scratch, third, &pair.column_blocks);
 }
 
 void pair_rows(const SharedLock& shared, SharedLock::PairCounts& pair, FourierScratch& scratch) {
   const TurnedKey turned = {.key = pair.key, .turn = pair.turn};
-  forward_rows(shared.grid, fill_teeth, &turned, pair.key_rows, {pair.counts[0].get(), 0, pair.held}, scratch,
+  forward_rows(shared.grid, fill_teeth, &turned, pair.key_rows, {pair.places[0], 0, pair.held}, scratch,
                &pair.row_blocks);
 }
 
@@ -224,6 +224,8 @@ void make_pair_counts(int64_t lock_rows, const Matrix& key, Orientation first, S
   pair.counts[0] = take_spectrum(shared, pair.doubles[0]);
   pair.counts[1] = take_spectrum(shared, pair.doubles[1]);
   if (!pair.counts[0] || !pair.counts[1]) return;
+  pair.places[0] = pair.counts[0].get();
+  pair.places[1] = pair.counts[1].get();
   pair.state.store(SharedLock::rows, std::memory_order_release);
   pair_rows(shared, pair, scratch);
   const int64_t row_blocks = forward_row_blocks(scratch, pair.key_rows);

@@ -194,10 +194,12 @@ TEST(SearchByTransform, FourThreadsOnOneSharedLock) {
 // lock's, and the counts of each pair of orientations, each with room for
 // either pair's, so that one given back serves the next.
 std::vector<std::size_t> advised_blocks;
+std::vector<std::uintptr_t> advised_starts;
 
 void note_advised(void* block, std::size_t bytes) {
   ASSERT_NE(block, nullptr);
   advised_blocks.push_back(bytes);
+  advised_starts.push_back(reinterpret_cast<std::uintptr_t>(block));
 }
 
 TEST(SearchByTransform, SpectraAreTakenAsDenseStorage) {
@@ -221,6 +223,33 @@ TEST(SearchByTransform, SpectraAreTakenAsDenseStorage) {
   SharedLock again;
   search_by_transform(lock, key, Orientation::as_entered, 0, again);
   EXPECT_TRUE(advised_blocks.empty()) << "no advice once the program has none";
+}
+
+// A dense block of a large page or more, where the system is advised,
+// starts on a large page and fills whole ones, all of it writable and
+// released whole; a smaller one is advised as it lies.
+TEST(SearchByTransform, LargeDenseBlocksFillWholeLargePages) {
+  advised_blocks.clear();
+  advised_starts.clear();
+  set_dense_storage_advice(note_advised);
+  watch_storage();
+  for (std::size_t bytes : {large_page_bytes, large_page_bytes + 8, 3 * large_page_bytes - 8}) {
+    Storage<double> block = dense_storage<double>(bytes / sizeof(double));
+    ASSERT_TRUE(block);
+    std::fill(block.get(), block.get() + bytes / sizeof(double), 1.0);
+    ASSERT_EQ(advised_starts.back(), reinterpret_cast<std::uintptr_t>(block.get()));
+    EXPECT_EQ(advised_starts.back() % large_page_bytes, 0u) << bytes;
+    EXPECT_EQ(advised_blocks.back(), (bytes + large_page_bytes - 1) / large_page_bytes * large_page_bytes);
+  }
+  {
+    const Storage<double> small = dense_storage<double>(1000);
+    ASSERT_TRUE(small);
+    EXPECT_EQ(advised_starts.back(), reinterpret_cast<std::uintptr_t>(small.get()));
+    EXPECT_EQ(advised_blocks.back(), 1000 * sizeof(double));
+  }
+  EXPECT_EQ(storage_figures().held_bytes, 0);
+  set_dense_storage_advice(nullptr);
+  watch_storage();
 }
 
 // The key's rows, transformed once for each pair of orientations 180

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <type_traits>
 
@@ -14,8 +15,10 @@
 void* take_zeroed_storage(std::size_t count, std::size_t size);
 void give_back_storage(void* block);
 
+// Releases the block that a piece of storage starts `offset` bytes into.
 struct FreeStorage {
-  void operator()(void* block) const { give_back_storage(block); }
+  std::size_t offset = 0;
+  void operator()(void* start) const { give_back_storage(static_cast<char*>(start) - offset); }
 };
 
 template <typename T>
@@ -35,14 +38,30 @@ Storage<T> zeroed_storage(std::size_t count) {
 // (the spectra of a transform): the same, and where the program has set an
 // advice (set_dense_storage_advice, before any thread starts), the system
 // is told, so that it may back the block with large pages: far fewer page
-// faults for the same bytes. Without one, as zeroed_storage.
+// faults for the same bytes. A block of a large page or more then starts
+// on one and fills whole ones, so that all of it can be: at most a large
+// page more is asked for, and one more is written. Without an advice, as
+// zeroed_storage.
 using DenseStorageAdvice = void (*)(void* block, std::size_t bytes);
 void set_dense_storage_advice(DenseStorageAdvice advice);
+bool has_dense_storage_advice();
 void advise_dense_storage(void* block, std::size_t bytes);
+
+// The large pages of x86-64 and arm64 with 4 KiB pages.
+constexpr std::size_t large_page_bytes = std::size_t{2} << 20;
 
 template <typename T>
 Storage<T> dense_storage(std::size_t count) {
-  Storage<T> storage = zeroed_storage<T>(count);
-  if (storage) advise_dense_storage(storage.get(), count * sizeof(T));
-  return storage;
+  const std::size_t bytes = count * sizeof(T);
+  if (!has_dense_storage_advice() || bytes < large_page_bytes) {
+    Storage<T> storage = zeroed_storage<T>(count);
+    if (storage) advise_dense_storage(storage.get(), bytes);
+    return storage;
+  }
+  const std::size_t whole = (bytes + large_page_bytes - 1) / large_page_bytes * large_page_bytes;
+  char* const block = static_cast<char*>(take_zeroed_storage(whole + large_page_bytes, 1));
+  if (!block) return nullptr;
+  const std::size_t offset = large_page_bytes - reinterpret_cast<std::uintptr_t>(block) % large_page_bytes;
+  advise_dense_storage(block + offset, whole);
+  return Storage<T>(reinterpret_cast<T*>(block + offset), FreeStorage{offset});
 }

@@ -226,8 +226,8 @@ TEST(SearchByTransform, SpectraAreTakenAsDenseStorage) {
 }
 
 // A dense block of a large page or more, where the system is advised,
-// starts on a large page and fills whole ones, all of it writable and
-// released whole; a smaller one is advised as it lies.
+// starts on a large page, its whole large pages advised, all of it
+// writable and released whole; a smaller one is advised as it lies.
 TEST(SearchByTransform, LargeDenseBlocksFillWholeLargePages) {
   advised_blocks.clear();
   advised_starts.clear();
@@ -239,7 +239,7 @@ TEST(SearchByTransform, LargeDenseBlocksFillWholeLargePages) {
     std::fill(block.get(), block.get() + bytes / sizeof(double), 1.0);
     ASSERT_EQ(advised_starts.back(), reinterpret_cast<std::uintptr_t>(block.get()));
     EXPECT_EQ(advised_starts.back() % large_page_bytes, 0u) << bytes;
-    EXPECT_EQ(advised_blocks.back(), (bytes + large_page_bytes - 1) / large_page_bytes * large_page_bytes);
+    EXPECT_EQ(advised_blocks.back(), bytes / large_page_bytes * large_page_bytes);
   }
   {
     const Storage<double> small = dense_storage<double>(1000);

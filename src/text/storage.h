@@ -39,8 +39,9 @@ Storage<T> zeroed_storage(std::size_t count) {
 // advice (set_dense_storage_advice, before any thread starts), the system
 // is told, so that it may back the block with large pages: far fewer page
 // faults for the same bytes. A block of a large page or more then starts
-// on one and fills whole ones, so that all of it can be: at most a large
-// page more is asked for, and one more is written. Without an advice, as
+// on one, so that all its whole large pages can be (a large page more is
+// asked for, never written); the rest, less than one, is left to small
+// pages, so that no byte more is written. Without an advice, as
 // zeroed_storage.
 using DenseStorageAdvice = void (*)(void* block, std::size_t bytes);
 void set_dense_storage_advice(DenseStorageAdvice advice);
@@ -58,10 +59,9 @@ Storage<T> dense_storage(std::size_t count) {
     if (storage) advise_dense_storage(storage.get(), bytes);
     return storage;
   }
-  const std::size_t whole = (bytes + large_page_bytes - 1) / large_page_bytes * large_page_bytes;
-  char* const block = static_cast<char*>(take_zeroed_storage(whole + large_page_bytes, 1));
+  char* const block = static_cast<char*>(take_zeroed_storage(bytes + large_page_bytes, 1));
   if (!block) return nullptr;
   const std::size_t offset = large_page_bytes - reinterpret_cast<std::uintptr_t>(block) % large_page_bytes;
-  advise_dense_storage(block + offset, whole);
+  advise_dense_storage(block + offset, bytes / large_page_bytes * large_page_bytes);
   return Storage<T>(reinterpret_cast<T*>(block + offset), FreeStorage{offset});
 }

@@ -86,7 +86,7 @@ inline Documented documented(const Matrix& lock, const Matrix& key, Orientation 
   const int64_t key_rows = turned_rows(key, turn), key_cols = turned_cols(key, turn);
   const int64_t column_offsets = std::max<int64_t>(0, int64_t{lock.cols} - key_cols + 1);
   const int64_t span_words = static_cast<int64_t>(words_for(column_offsets));
-  return {.limit = transform_work_ratio *
+  return {.limit = transform_ratio_for(lock.rows, lock.cols) *
                    transform_share_cost(lock.rows, lock.cols, false, fitting_orientations(lock, key)),
           .steps_bound = search_steps_bound(int64_t{lock.rows} * lock.cols, transform),
           .row_overshoot = row_handover_overshoot(lock.cols, key_rows, span_words),

@@ -218,8 +218,10 @@ TEST(SearchWork, OneRunOfEqualRowsOverATallLockIsNotSentToTheTransform) {
   const Workload w = {static_cast<Matrix&&>(lock), filled(3600, 3, [](int32_t, int32_t) { return 1; })};
   const SearchReport report = report_of(w);
   EXPECT_EQ(report.answered_by, SearchKind::row_offsets);
-  EXPECT_LT(report.row_offsets_bound, report.transform_limit / 10);
-  EXPECT_LT(report.work, report.transform_limit / 10);
+  // A fifth of the transform's cost, where the cost counted as above would
+  // pass it thousands of times.
+  EXPECT_LT(report.row_offsets_bound, report.transform_limit / 5);
+  EXPECT_LT(report.work, report.transform_limit / 5);
   EXPECT_EQ(fault_in(report, documented(w.lock, w.key, Orientation::as_entered), strategies[0]), "");
 }
 

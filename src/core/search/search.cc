@@ -15,7 +15,7 @@
 // cost is bounded whatever the lock. A key of so few distinct rows that the
 // search a row offset at a time costs less, even with no row offset dropped
 // early, than one row test a placement is searched that way from the start.
-// Once the work of both passes transform_work_ratio times what the search
+// Once the work of both passes transform_ratio_for times what the search
 // by transform costs (transform_limit), the row offsets from the first not
 // complete are handed to it, whose cost depends on the lock's size alone; at
 // once where the row search's own bound for the rest already passes that,
@@ -160,14 +160,14 @@ int64_t least_placements_cost(const Teeth& teeth, LastOffsets last, Spent& spent
 }
 
 // The work past which the other searches hand the rest to the search by
-// transform: transform_work_ratio times what it costs (transform_share_cost,
+// transform: transform_ratio_for times what it costs (transform_share_cost,
 // the whole grid whatever the start); never when forced off, at once when on.
 int64_t transform_limit(const Matrix& lock, const Matrix& key, TransformUse use, SharedLock& shared) {
   if (use == TransformUse::never) return INT64_MAX;
   if (use == TransformUse::at_once) return 0;
   const int64_t cost = transform_share_cost(lock.rows, lock.cols, lock_transform_made(shared),
                                             fitting_orientations(lock, key));
-  return cost > INT64_MAX / transform_work_ratio ? INT64_MAX : cost * transform_work_ratio;
+  return cost > INT64_MAX / 2 ? INT64_MAX : cost * transform_ratio_for(lock.rows, lock.cols);
 }
 
 // The budget placement by placement before `limit`, at most `cap`, noted.

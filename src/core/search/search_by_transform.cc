@@ -272,6 +272,12 @@ int64_t transform_share_cost(int64_t lock_rows, int64_t lock_cols, bool lock_mad
   return call + (within_cache ? call / std::max<int64_t>(1, orientations) : call);
 }
 
+int64_t transform_ratio_for(int64_t lock_rows, int64_t lock_cols) {
+  const GridSides sides = transform_sides(lock_rows, lock_cols);
+  return std::max(sides.rows, sides.cols) <= transform_cache_points ? transform_work_ratio_within_cache
+                                                                    : transform_work_ratio;
+}
+
 int64_t fitting_orientations(const Matrix& lock, const Matrix& key) {
   const bool entered = key.rows <= lock.rows && key.cols <= lock.cols;
   const bool across = key.cols <= lock.rows && key.rows <= lock.cols;

@@ -45,6 +45,11 @@ int64_t transform_cost(int64_t lock_rows, int64_t lock_cols, bool lock_made);
 // pair of orientations 180 degrees apart).
 int64_t transform_share_cost(int64_t lock_rows, int64_t lock_cols, bool lock_made, int64_t orientations);
 
+// transform_work_ratio, or on a grid within the cache's reach
+// transform_work_ratio_within_cache (search_cost.h), for a lock of
+// lock_rows x lock_cols.
+int64_t transform_ratio_for(int64_t lock_rows, int64_t lock_cols);
+
 // The orientations of the key that fit in the lock: 4, 2 or 0.
 int64_t fitting_orientations(const Matrix& lock, const Matrix& key);
 

@@ -64,6 +64,16 @@ constexpr int64_t window_update_cost = 8;
 // one against the transform's): the others hand over once their work passes
 // the transform's cost this many times.
 constexpr int64_t transform_work_ratio = 2;
+// Within the cache's reach (both sides of the grid within
+// transform_cache_points), the transform's operations take less time than
+// the others': measured, with the counts of each pair of orientations made
+// at once, 0.44 to 0.55 ns on the corner pair at 500 and 750, against 0.65
+// to 1.0 for the row search's on the corner pair at 500 and on workload E.
+// There the others hand over once their work passes the transform's cost
+// once (transform_ratio_for, search_by_transform.h).
+constexpr int64_t transform_work_ratio_within_cache = 1;
+// transform_limit's guard against overflow takes them at 2 at most.
+static_assert(transform_work_ratio <= 2 && transform_work_ratio_within_cache <= 2);
 // Below this many open placements they are tested one by one without first
 // being counted: a dilation that cheap is never the better choice.
 constexpr int64_t open_count_floor = 8;

@@ -34,19 +34,25 @@ void fill_turned(Matrix& turned, const Cell& cell) {
   int32_t* const to = turned.cells.get();
   const std::size_t stride = stored_cols(turned);
   const int32_t rows = turned.rows, cols = turned.cols;
+  // Each square read once, into a buffer, and written from it.
+  int32_t square[tile][tile];
   for (int32_t top = 0; top < rows; top += tile) {
     const int32_t bottom = std::min(rows, top + tile);
     for (int32_t left = 0; left < cols; left += tile) {
       const int32_t right = std::min(cols, left + tile);
       int32_t any = 0;
       for (int32_t i = top; i < bottom; ++i)
-        for (int32_t j = left; j < right; ++j) any |= cell(i, j);
+        for (int32_t j = left; j < right; ++j) {
+          const int32_t value = cell(i, j);
+          square[i - top][j - left] = value;
+          any |= value;
+        }
       if (any == 0) continue;
       for (int32_t i = top; i < bottom; ++i) {
         int32_t* row = to + static_cast<std::size_t>(i) * stride;
         for (int32_t j = left; j < right; ++j) {
           assert(row[j] == 0);
-          row[j] = cell(i, j);
+          row[j] = square[i - top][j - left];
         }
       }
     }

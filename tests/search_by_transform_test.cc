@@ -19,6 +19,7 @@
 #include "core/orientation.h"
 #include "core/search/folded_transform.h"
 #include "core/search/search_cost.h"
+#include "core/search/search_parts.h"
 #include "plain_search.h"
 #include "text/storage.h"
 #include "transform/fourier.h"
@@ -250,6 +251,39 @@ TEST(SearchByTransform, LargeDenseBlocksFillWholeLargePages) {
   EXPECT_EQ(storage_figures().held_bytes, 0);
   set_dense_storage_advice(nullptr);
   watch_storage();
+}
+
+// Once the first of a pair of orientations has made the counts of both,
+// the second goes to the transform at once, from row offset 0, for a call's
+// cost; a search of it again, its counts taken, chooses as any other. The
+// answers are the plain search's either way.
+TEST(SearchByTransform, TheSecondOfAPairTakesTheCountsMadeWithTheFirst) {
+  std::mt19937 random(13);
+  const Orientation pairs[][2] = {{Orientation::as_entered, Orientation::turned_180},
+                                  {Orientation::turned_90, Orientation::turned_270}};
+  for (int trial = 0; trial < 20; ++trial) {
+    const Matrix lock = random_matrix(60, 50, {0, 1, 5}, 0.9, random);
+    Matrix key = random_matrix(8, 6, {0, 1}, 0.6, random);
+    if (!has_tooth(key)) matrix_row(key, 0)[0] = 1;
+    for (const auto& pair : pairs) {
+      const std::string name =
+          "trial " + std::to_string(trial) + ", turned " + std::to_string(static_cast<int>(pair[1]));
+      SharedLock shared;
+      EXPECT_FALSE(pair_counts_waiting(key, pair[1], shared)) << name;
+      search_with_choices(lock, key, pair[0], shared, {.transform = TransformUse::at_once});
+      ASSERT_TRUE(pair_counts_waiting(key, pair[1], shared)) << name;
+      const std::string want = shown(plain_from(lock, turned_copy(key, pair[1]), 0));
+      SearchReport report;
+      EXPECT_EQ(shown(search_with_choices(lock, key, pair[1], shared, {}, &report)), want) << name;
+      EXPECT_EQ(report.answered_by, SearchKind::transform) << name;
+      ASSERT_EQ(report.handover_count, 1u) << name;
+      EXPECT_EQ(report.handovers[0].from, SearchKind::none) << name;
+      EXPECT_EQ(report.handovers[0].next_down, 0) << name;
+      EXPECT_EQ(report.work, transform_cost(lock.rows, lock.cols, true)) << name;
+      EXPECT_FALSE(pair_counts_waiting(key, pair[1], shared)) << name;
+      EXPECT_EQ(shown(search_with_choices(lock, key, pair[1], shared, {})), want) << name << ", again";
+    }
+  }
 }
 
 // The key's rows, transformed once for each pair of orientations 180

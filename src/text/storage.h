@@ -53,10 +53,13 @@ constexpr std::size_t large_page_bytes = std::size_t{2} << 20;
 
 template <typename T>
 Storage<T> dense_storage(std::size_t count) {
-  const std::size_t bytes = count * sizeof(T);
+  // Past what the large page more can be added to, a count is left to
+  // zeroed_storage, which refuses it.
+  constexpr std::size_t largest = (static_cast<std::size_t>(-1) - large_page_bytes) / sizeof(T);
+  const std::size_t bytes = count <= largest ? count * sizeof(T) : 0;
   if (!has_dense_storage_advice() || bytes < large_page_bytes) {
     Storage<T> storage = zeroed_storage<T>(count);
-    if (storage) advise_dense_storage(storage.get(), bytes);
+    if (storage) advise_dense_storage(storage.get(), count * sizeof(T));
     return storage;
   }
   char* const block = static_cast<char*>(take_zeroed_storage(bytes + large_page_bytes, 1));

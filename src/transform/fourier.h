@@ -165,10 +165,11 @@ void correlate_columns(const FourierGrid& grid, const SpectrumRows& from, int64_
 
 // Both products of one grid's columns with `other` at once: each column of
 // `from` transformed once, then the correlation's into `correlation` and
-// the convolution's into `convolution`, as correlate_columns gives each
-// (neither may be `from` but with the same rows as it, from row 0). `third`
-// holds both_products_doubles more to work in. Given `blocks`, takers share
-// the column blocks as forward_columns's do.
+// the convolution's into `convolution`, as correlate_columns gives each.
+// Either may lie in `from`'s storage only as `from` itself, the same rows
+// from row 0: each block is read whole before it is written. `third` holds
+// both_products_doubles more to work in. Given `blocks`, takers share the
+// column blocks as forward_columns's do.
 std::size_t both_products_doubles(const FourierGrid& grid);
 void correlate_columns_both(const FourierGrid& grid, const SpectrumRows& from, int64_t from_rows,
                             const SpectrumRows& other, const SpectrumRows& correlation,

@@ -20,6 +20,7 @@
 #include "core/search/folded_transform.h"
 #include "core/search/search_cost.h"
 #include "core/search/search_parts.h"
+#include "core/search/transform_key_rows.h"
 #include "plain_search.h"
 #include "text/storage.h"
 #include "transform/fourier.h"
@@ -287,6 +288,20 @@ TEST(SearchByTransform, TheSecondOfAPairTakesTheCountsMadeWithTheFirst) {
       EXPECT_EQ(report.work, transform_cost(lock.rows, lock.cols, true)) << name;
       EXPECT_FALSE(pair_counts_waiting(key, pair[1], shared)) << name;
       EXPECT_EQ(shown(search_with_choices(lock, key, pair[1], shared, {})), want) << name << ", again";
+      // Left by the second before they are made: the first makes its own
+      // alone, and the second, searched after all, makes its own too.
+      SharedLock alone;
+      leave_pair_counts(alone, pair[1]);
+      watch_storage();
+      search_with_choices(lock, key, pair[0], alone, {.transform = TransformUse::at_once});
+      const int64_t requests = storage_figures().requests;
+      EXPECT_FALSE(pair_counts_waiting(key, pair[1], alone)) << name << ", left";
+      EXPECT_EQ(shown(search_with_choices(lock, key, pair[1], alone, {})), want) << name << ", left";
+      SharedLock both;
+      watch_storage();
+      search_with_choices(lock, key, pair[0], both, {.transform = TransformUse::at_once});
+      EXPECT_EQ(storage_figures().requests, requests + 1) << name << ": the second's spectrum, left out";
+      watch_storage();
     }
   }
 }

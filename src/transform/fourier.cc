@@ -273,8 +273,8 @@ std::size_t both_products_doubles(const FourierGrid& grid) {
 }
 
 void correlate_columns_both(const FourierGrid& grid, const SpectrumRows& from, int64_t from_rows,
-                            const SpectrumRows& other, const SpectrumRows& correlation,
-                            const SpectrumRows& convolution, FourierScratch& scratch, double* third,
+                            const SpectrumRows& other, const SpectrumRows* correlation,
+                            const SpectrumRows* convolution, FourierScratch& scratch, double* third,
                             SharedBlocks* blocks) {
   assert(from.first == 0 && from_rows <= from.count && other.first == 0 && other.count == grid.rows);
   const std::size_t part = static_cast<std::size_t>(grid.rows * grid.block_cols) + spectrum_pad;
@@ -290,10 +290,12 @@ void correlate_columns_both(const FourierGrid& grid, const SpectrumRows& from, i
     // The convolution into the free block first, then the correlation over
     // the key's own, so each goes back with the other's block or the extra
     // one to work in.
-    multiply(own, with, free, all, Product::convolution);
-    multiply(own, with, own, all, Product::correlation);
-    back_into(grid, i, own, extra, correlation);
-    back_into(grid, i, free, extra, convolution);
+    if (convolution) multiply(own, with, free, all, Product::convolution);
+    if (correlation) {
+      multiply(own, with, own, all, Product::correlation);
+      back_into(grid, i, own, extra, *correlation);
+    }
+    if (convolution) back_into(grid, i, free, extra, *convolution);
     block_done(blocks);
   }
 }

@@ -165,15 +165,16 @@ void correlate_columns(const FourierGrid& grid, const SpectrumRows& from, int64_
 
 // Both products of one grid's columns with `other` at once: each column of
 // `from` transformed once, then the correlation's into `correlation` and
-// the convolution's into `convolution`, as correlate_columns gives each.
+// the convolution's into `convolution`, as correlate_columns gives each
+// (either left out where it is null).
 // Either may lie in `from`'s storage only as `from` itself, the same rows
 // from row 0: each block is read whole before it is written. `third` holds
 // both_products_doubles more to work in. Given `blocks`, takers share the
 // column blocks as forward_columns's do.
 std::size_t both_products_doubles(const FourierGrid& grid);
 void correlate_columns_both(const FourierGrid& grid, const SpectrumRows& from, int64_t from_rows,
-                            const SpectrumRows& other, const SpectrumRows& correlation,
-                            const SpectrumRows& convolution, FourierScratch& scratch, double* third,
+                            const SpectrumRows& other, const SpectrumRows* correlation,
+                            const SpectrumRows* convolution, FourierScratch& scratch, double* third,
                             SharedBlocks* blocks = nullptr);
 
 // The inverse: inverse_columns on a whole spectrum, then inverse_rows gives

@@ -18,9 +18,8 @@
 // Once the work of both passes transform_ratio_for times what the search
 // by transform costs (transform_limit), the row offsets from the first not
 // complete are handed to it, whose cost depends on the lock's size alone; at
-// once where the row search's own bound for the rest already passes that,
-// or where the transform has made this orientation's counts already, with
-// the other of its pair (a fifth of a call left to do).
+// once where the row search's own bound for the rest already passes that, or
+// where this orientation's counts are made already, with its pair's other.
 // So one search's steps stay within 4 (T + R C), T the transform's cost
 // with the lock's own (steps_bound_factor of search_cost.h). A search that
 // cannot have its storage says so, and the rest is searched cell by cell
@@ -48,6 +47,7 @@
 #include "core/search/search_by_transform.h"
 #include "core/search/search_cost.h"
 #include "core/search/search_parts.h"
+#include "core/search/transform_key_rows.h"
 
 namespace {
 
@@ -258,10 +258,9 @@ std::optional<Placement> search_without_patterns(const Matrix& lock, const Matri
   return answered(spent, SearchKind::placements, placement_of(rest->fit));
 }
 
-// The answer before any search where there is no placement; and where the
-// counts made with the other of the pair wait, which cost less than any
-// other search, the transform's at once, from row offset 0. Nothing
-// otherwise, or where the transform is off.
+// The answer before any search where there is no placement; where the counts
+// made with the other of the pair wait (less than any other search costs),
+// the transform's from row offset 0. Nothing otherwise, or with it off.
 std::optional<Placement> answered_at_once(const Matrix& lock, const Matrix& key, Orientation turn,
                                           SharedLock& shared, const SearchChoices& choices, Spent& spent) {
   if (!has_placements(last_offsets(lock, key, turn))) return answered(spent, SearchKind::none, {});
@@ -392,6 +391,7 @@ Placement search_with_choices(const Matrix& lock, const Matrix& key, Orientation
 
 Placement find_placement(const Matrix& lock, const Matrix& key) {
   SharedLock shared;
+  leave_pair_counts(shared, Orientation::turned_180);
   return search_with_choices(lock, key, Orientation::as_entered, shared, {});
 }
 

@@ -88,6 +88,8 @@ struct SharedLock {
     int64_t held = 0;                            // rows of the first's storage: its key rows or row offsets
     int64_t offsets = 0;                         // row offsets of either
     Storage<double> counts[2];
+    // Which the pair's maker makes: each but one that no search will take.
+    bool wanted[2] = {true, true};
     // Where the two lie, for the searches that help make them: written
     // before rows and only read from then, while the storage itself is
     // taken away by its search once tried.

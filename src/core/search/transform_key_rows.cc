@@ -198,8 +198,9 @@ void pair_columns(const SharedLock& shared, SharedLock::PairCounts& pair, Fourie
   const FourierGrid& grid = shared.grid;
   const SpectrumRows first = {pair.places[0], 0, pair.held};
   const SpectrumRows second = {pair.places[1], pair.key_rows - 1, pair.offsets};
-  correlate_columns_both(grid, first, pair.key_rows, whole_spectrum(grid, shared.spectrum.get()), first,
-                         second, scratch, third, &pair.column_blocks);
+  correlate_columns_both(grid, first, pair.key_rows, whole_spectrum(grid, shared.spectrum.get()),
+                         pair.wanted[0] ? &first : nullptr, pair.wanted[1] ? &second : nullptr, scratch,
+                         third, &pair.column_blocks);
 }
 
 void pair_rows(const SharedLock& shared, SharedLock::PairCounts& pair, FourierScratch& scratch) {
@@ -221,9 +222,11 @@ void make_pair_counts(int64_t lock_rows, const Matrix& key, Orientation first, S
   const int64_t either =
       std::max({int64_t{key.rows}, int64_t{key.cols}, lock_rows - std::min(key.rows, key.cols) + 1});
   pair.doubles[0] = pair.doubles[1] = spectrum_doubles(grid, std::min(grid.rows, either));
+  // The first's holds the key's rows whether or not it is wanted.
+  for (int k = 0; k < 2; ++k) pair.wanted[k] = !pair.taken[k].load(std::memory_order_acquire);
   pair.counts[0] = take_spectrum(shared, pair.doubles[0]);
-  pair.counts[1] = take_spectrum(shared, pair.doubles[1]);
-  if (!pair.counts[0] || !pair.counts[1]) return;
+  if (pair.wanted[1]) pair.counts[1] = take_spectrum(shared, pair.doubles[1]);
+  if (!pair.counts[0] || (pair.wanted[1] && !pair.counts[1])) return;
   pair.places[0] = pair.counts[0].get();
   pair.places[1] = pair.counts[1].get();
   pair.state.store(SharedLock::rows, std::memory_order_release);
@@ -281,4 +284,10 @@ bool pair_counts_waiting(const Matrix& key, Orientation turn, const SharedLock& 
   const SharedLock::PairCounts& pair = shared.pair_counts[across ? 1 : 0];
   return pair.state.load(std::memory_order_acquire) == SharedLock::tried && pair.made && pair.key == &key &&
          !pair.taken[second ? 1 : 0].load(std::memory_order_acquire);
+}
+
+void leave_pair_counts(SharedLock& shared, Orientation turn) {
+  const bool across = turn == Orientation::turned_90 || turn == Orientation::turned_270;
+  const bool second = turn == Orientation::turned_180 || turn == Orientation::turned_270;
+  shared.pair_counts[across ? 1 : 0].taken[second ? 1 : 0].store(true, std::memory_order_release);
 }

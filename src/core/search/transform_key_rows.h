@@ -43,3 +43,8 @@ TakenCounts take_pair_counts(int64_t lock_rows, const Matrix& key, Orientation t
 // the smallest.
 Storage<double> take_spectrum(SharedLock& shared, std::size_t doubles);
 void give_back_spectrum(SharedLock& shared, Storage<double> values, std::size_t doubles);
+
+// Says that no search of `turn` on `shared` will take its counts, before
+// any is made: the other of its pair is made without it. For a SharedLock
+// that serves one orientation alone.
+void leave_pair_counts(SharedLock& shared, Orientation turn);
